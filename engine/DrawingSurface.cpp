@@ -1,0 +1,3 @@
+#include "engine/DrawingSurface.h"
+
+void* DrawingSurface::LockPixels() { return FailLock(7); }
