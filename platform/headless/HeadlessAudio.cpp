@@ -1,0 +1,104 @@
+#include "platform/headless/HeadlessAudio.h"
+
+#include <cstdio>
+
+namespace platform::headless {
+
+HeadlessAudio::HeadlessAudio() = default;
+
+HeadlessAudio& HeadlessAudio::instance() {
+  // Never destroyed: buffers owned by static objects may outlive main.
+  static HeadlessAudio* a = new HeadlessAudio();
+  return *a;
+}
+
+AudioResult HeadlessAudio::create() {
+  if (failStage_ == Stage::Create) {
+    failStage_ = Stage::None;
+    return AudioResult::Failed;
+  }
+  created_ = true;
+  return AudioResult::Ok;
+}
+
+AudioResult HeadlessAudio::setCooperativeLevel() {
+  if (!created_) return AudioResult::NotInitialised;
+  if (failStage_ == Stage::CooperativeLevel) {
+    failStage_ = Stage::None;
+    return AudioResult::InvalidParam;
+  }
+  return AudioResult::Ok;
+}
+
+AudioResult HeadlessAudio::setPrimaryFormat(const AudioFormat& f) {
+  if (!created_) return AudioResult::NotInitialised;
+  if (failStage_ == Stage::PrimaryFormat) {
+    failStage_ = Stage::None;
+    return AudioResult::Failed;
+  }
+  if (!f.playable()) return AudioResult::InvalidParam;
+  open_ = true;
+  return AudioResult::Ok;
+}
+
+AudioResult HeadlessAudio::createBuffer(const AudioBufferDesc& desc, std::unique_ptr<AudioBuffer>* out) {
+  if (!created_) return AudioResult::NotInitialised;
+  return mixer_.createBuffer(desc, out);
+}
+
+void HeadlessAudio::close() {
+  created_ = false;
+  open_ = false;
+}
+
+void HeadlessAudio::advanceMs(uint32_t ms) {
+  elapsedMs_ += ms;
+  const uint64_t target = elapsedMs_ * Mixer::kRate / 1000;
+  if (target > renderedFrames_) renderFrames(static_cast<size_t>(target - renderedFrames_));
+}
+
+void HeadlessAudio::renderFrames(size_t frames) {
+  const size_t at = capture_.size();
+  capture_.resize(at + frames * 2);
+  mixer_.render(capture_.data() + at, frames);
+  renderedFrames_ += frames;
+}
+
+bool HeadlessAudio::writeCaptureWav(const std::string& path) const {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const uint32_t data = static_cast<uint32_t>(capture_.size() * 2);
+  auto u32 = [&](uint32_t v) {
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+  };
+  auto u16 = [&](uint16_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+  };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + data);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(Mixer::kRate);
+  u32(Mixer::kRate * 4);
+  u16(4);
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(data);
+  for (int16_t s : capture_) u16(static_cast<uint16_t>(s));
+  return std::fclose(f) == 0;
+}
+
+void HeadlessAudio::reset() {
+  close();
+  failStage_ = Stage::None;
+  capture_.clear();
+  elapsedMs_ = 0;
+  renderedFrames_ = 0;
+  mixer_.failNextLock(AudioResult::Ok);
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,51 @@
+#pragma once
+// Headless audio: the mixer renders into memory as virtual time advances, so tests
+// read exactly what would have been heard. Failures of each opening stage and of
+// buffer locks can be injected.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/mixer/Mixer.h"
+
+namespace platform::headless {
+
+class HeadlessAudio final : public AudioDevice {
+ public:
+  enum class Stage { None, Create, CooperativeLevel, PrimaryFormat };
+
+  static HeadlessAudio& instance();
+
+  AudioResult create() override;
+  AudioResult setCooperativeLevel() override;
+  AudioResult setPrimaryFormat(const AudioFormat& f) override;
+  AudioResult createBuffer(const AudioBufferDesc& desc, std::unique_ptr<AudioBuffer>* out) override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+
+  // The next opening fails at this stage (once).
+  void failStage(Stage s) { failStage_ = s; }
+  // Virtual time moved on by ms: render exactly the frames that fall in it.
+  void advanceMs(uint32_t ms);
+  void renderFrames(size_t frames);
+  const std::vector<int16_t>& capture() const { return capture_; }
+  size_t capturedFrames() const { return capture_.size() / 2; }
+  void clearCapture() { capture_.clear(); }
+  bool writeCaptureWav(const std::string& path) const;
+  Mixer& mixer() { return mixer_; }
+  // Back to a fresh state: closed, no injections, empty capture, time at zero.
+  void reset();
+
+ private:
+  HeadlessAudio();
+  Mixer mixer_;
+  std::vector<int16_t> capture_;
+  uint64_t elapsedMs_ = 0;
+  uint64_t renderedFrames_ = 0;
+  Stage failStage_ = Stage::None;
+  bool created_ = false;
+  bool open_ = false;
+};
+
+}  // namespace platform::headless
