@@ -1,0 +1,116 @@
+#pragma once
+// The script system's single object: the loaded compiled program with its label and
+// text tables, the interpreter's position and run loop, the debug line map, and the
+// members the compiler shares with the runtime (the source reader, the program
+// stream, the line-map stream, the scrambler, the compile log and the alias table).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/MemoryStream.h"
+#include "engine/ScriptTextReader.h"
+#include "engine/StreamScrambler.h"
+#include "engine/TextLog.h"
+#include "engine/TextReader.h"
+#include "script/AliasEntry.h"
+#include "script/LineMapRecord.h"
+#include "script/ScenarioProgram.h"
+
+class SaveData;
+class ScenarioServices;
+struct SaveRecord;
+
+inline constexpr int kScenarioLabelLimit = 1000;
+inline constexpr int kScenarioTextLimit = 50000;
+inline constexpr int kLineMapLimit = 50000;
+inline constexpr int kSourceViewLimit = 50000;
+inline constexpr int kGosubLimit = 10;
+inline constexpr int kFlagNumberLimit = 800;
+
+class Scenario {
+public:
+    Scenario();
+    virtual ~Scenario();
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    // Loading and the tables.
+    int Load(const char* name, int mode);
+    int LoadTables();
+    // Defined by the compiler (ScenarioCompile.cpp): compiles the source held in
+    // `reader` into "tovu_sce.dat" and "modebug.bin"; 1 success, 0 failure.
+    int Compile();
+
+    // Operand readers at the program position (bounded: past the code they read 0
+    // and leave the position at the code's end).
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    uint32_t ReadDword();
+    int32_t* GetFlagAddress(uint8_t prefix);
+    int32_t ReadValue();
+
+    // Interpreter.
+    uint8_t Step(int mode);
+    int Run(int mode);
+    int Seek(uint32_t offset);
+    uint32_t MarkRead(uint32_t serial);
+    int Restart();
+    void SetReplayMode(uint8_t value) { replay = value; }
+    void Release();
+    int JumpToChosenCase(int number);
+    std::string ResolveStringFlag(const char* text);
+    void RefreshFlagWindow();
+
+    // Shared with the compiler and the definition data (defined here, in
+    // Scenario.cpp, because the runtime needs them without the compiler).
+    int CheckFlagNumber(int index);
+    void AddAlias(const char* name, const char* value);
+    const char* ResolveAlias(const char* token);
+    // Writes one message line to the compile log, opening it with its head first
+    // when `compileLogOpened` is 0; withLine appends "(Line:n)".
+    void WriteCompileLog(const std::string& message, bool withLine);
+    void OpenCompileLog();
+
+    // Text of the table, or "" for an index outside it.
+    const char* Text(uint32_t index) const;
+    uint32_t Position() const { return pos; }
+
+    // Bindings (tests bind their own; the game binds g_SaveData and its services).
+    void SetServices(ScenarioServices* s);
+    void SetSaveData(SaveData* s) { saveData = s; }
+    ScenarioServices& Services() { return *services; }
+    SaveRecord& Current();
+
+    // ---- members shared with the compiler ----
+    ScriptTextReader reader;      // the compiler's source
+    MemoryStream program;         // the program image (compiled or unscrambled)
+    StreamScrambler scrambler;
+    TextLog compileLog;
+    int compileLogOpened = 0;
+    std::vector<ScenarioLabel> labels;   // at most kScenarioLabelLimit
+    std::vector<std::string> texts;      // at most kScenarioTextLimit
+    AliasEntry aliases[kAliasCount] = {};
+    int aliasCount = 0;
+    MemoryStream lineMapStream;   // reads "modebug.bin"; the compiler writes it
+
+    // ---- runtime state ----
+    ScenarioProgram image;        // the bounded copy of the loaded program
+    int debug = 0;
+    int wantedCase = 0;
+    int stopSkip = 0;
+    uint8_t lastOpcode = 0;
+    uint8_t replay = 0;
+    std::vector<LineMapRecord> lineMap;   // at most kLineMapLimit
+    TextReader sourceViewReader;
+    std::vector<std::string> sourceView;  // at most kSourceViewLimit
+    int debugDialogIds[26] = {};
+
+private:
+    friend class ScenarioTestAccess;
+    uint32_t pos = 12;  // program position
+    ScenarioServices* services = nullptr;
+    SaveData* saveData = nullptr;
+    int restartsInRun = 0;
+};
+
+extern Scenario g_Scenario;

@@ -1,0 +1,83 @@
+#pragma once
+// The calls the interpreter and the save store make into the rest of the game:
+// the current screen, the application context's media and screens, the input
+// state, the overlay, the message and choice windows, the stage, the FLAG WINDOW,
+// the system settings and the platform's clock, random numbers and message boxes.
+// The game binds the real objects; tests bind a recording fake. Every call has a
+// harmless default so a partial binding works.
+#include <cstdint>
+#include <string>
+
+// The settings arrays the script reads and writes (the system settings block).
+// A null pointer means the array is not there: reads give 0, writes are dropped.
+struct ScenarioSettings {
+    int32_t* globalFlags = nullptr;   // 800
+    int32_t* cgSeenFlags = nullptr;   // 600
+    int32_t* sceneFlags = nullptr;    // 100
+    uint8_t* readMarks = nullptr;     // 50,000
+    uint8_t skipUnreadText = 0;
+};
+
+struct ScenarioLocalTime {
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0, hour = 0, minute = 0;
+};
+
+struct ScenarioRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class ScenarioServices {
+public:
+    virtual ~ScenarioServices() = default;
+
+    // Current screen (Screen::SetMode, Screen::Reset, Screen::ClearSelection).
+    virtual void ScreenSetMode(int mode) {}
+    virtual void ScreenReset() {}
+    virtual void ScreenClearSelection() {}
+    // The game screen (screen 2), also when it is not the current one.
+    virtual void GameScreenSetMode(int mode) {}
+    virtual void GameScreenSetShownEntry(int entry) {}
+
+    // Application context.
+    virtual void FadeMusic(int seconds) {}
+    virtual void SetScreen(int screen) {}
+    virtual void StopMusic() {}
+    virtual void PlayMusic(int track, int loop) {}
+    virtual void PlaySE(const char* name, int loop) {}
+    virtual void StopSE() {}
+    virtual void MovieAttach() {}
+    virtual void PlayMovieRemember(const char* name, const int32_t rect[4], int slot) {}
+    virtual std::string ProgramFolder() { return std::string(); }
+    virtual std::string SaveFileName() { return "tovu_save.sav"; }
+    virtual std::string WindowCaption() { return std::string(); }
+
+    // Input state, overlay, message window, choice window.
+    virtual void InputConsume() {}
+    virtual void ForgetWaitIcon() {}
+    virtual void PushMessage(const char* voice, const char* speaker, const char* text) {}
+    virtual void ClearHistory() {}
+    virtual void SelectOpen(const ScenarioRect& area, int count) {}
+    virtual void SelectSetChoice(int index, const char* text) {}
+    virtual void SelectClose() {}
+
+    // Stage operations of the scenario that live with the stage commands.
+    virtual void RecaptureWindowAreas() {}
+    virtual int RebuildStageFromSave() { return 1; }
+
+    // Debug views: the FLAG WINDOW and the running-scenario dialog.
+    virtual void FlagWindowOnFlagChanged(int prefix, int index) {}
+    virtual void FlagWindowRefresh(int localPage) {}
+    virtual void SetDebugLineText(int controlId, const char* text) {}
+
+    // System settings.
+    virtual ScenarioSettings Settings() { return ScenarioSettings(); }
+    virtual void SaveSettings() {}
+
+    // Platform.
+    virtual uint32_t NowMs() { return 0; }
+    virtual int Rand() { return 0; }  // 0..32,767
+    virtual ScenarioLocalTime LocalTime() { return ScenarioLocalTime(); }
+    // Shift-JIS text and caption; ownerMain 1 = owned by the main window.
+    virtual void MessageBox(int ownerMain, const char* text, const char* caption) {}
+};
