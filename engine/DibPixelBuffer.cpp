@@ -8,7 +8,7 @@
 
 DibPixelBuffer::~DibPixelBuffer() { Destroy(); }
 
-EngineError DibPixelBuffer::Create(platform::Window* reference, int32_t format, int32_t width,
+EngineError DibPixelBuffer::Create(platform::WindowHandle reference, int32_t format, int32_t width,
                                    int32_t height) {
     // Re-creating without Destroy would leak the old block and context.
     Destroy();

@@ -4,10 +4,7 @@
 
 #include "engine/EngineError.h"
 
-namespace platform {
-struct Dib;
-class Window;
-}
+#include "platform/Window.h"
 
 // A top-down pixel block with a permanent drawing context bound to it, as a DIB section
 // selected into a memory device context. Blocks start zero-filled.
@@ -21,7 +18,7 @@ public:
     // reference: the window the context is made compatible with (null: 23).
     // 4 for a format outside 1 to 6; 24 when the block cannot be made (2 for a side below 1).
     // Any earlier block is released first.
-    EngineError Create(platform::Window* reference, int32_t format, int32_t width, int32_t height);
+    EngineError Create(platform::WindowHandle reference, int32_t format, int32_t width, int32_t height);
     EngineError Destroy();
     void* GetBitsPointer() const { return m_bits; }
     platform::Dib* GetContext() const { return m_dc; }

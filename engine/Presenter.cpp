@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/DrawingSurface.h"
-#include "engine/PresenterWindow.h"
 #include "engine/Surface.h"
 
 int32_t g_NextPresenterSerial = 1;
@@ -13,7 +12,6 @@ Presenter::Presenter() : m_serial(g_NextPresenterSerial++) {}
 
 Presenter::~Presenter() {
     ReleaseAllSurfaces();
-    FreeWindowPicture();
 }
 
 EngineError Presenter::GrowSurfaceList() {
@@ -89,50 +87,19 @@ EngineError Presenter::OnPaint() {
     return Present(nullptr);
 }
 
-platform::Window* Presenter::AcquireWindowDC() const { return m_desc.window; }
-
-void Presenter::FreeWindowPicture() {
-    std::free(m_windowPicture.pixels);
-    m_windowPicture = platform::Dib{};
+platform::WindowHandle Presenter::AcquireWindowDC() const {
+    return m_desc.window && platform::IsWindow(m_desc.window) ? m_desc.window : 0;
 }
 
-EngineError Presenter::BlitRectToWindow(const platform::Dib& source, const Rect* rect) {
-    if (rect) return BlitToWindow(source, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    return BlitToWindow(source, 0, 0, m_desc.width, m_desc.height);
-}
-
-EngineError Presenter::BlitToWindow(const platform::Dib& source, int32_t x, int32_t y, int32_t w, int32_t h) {
-    const int32_t clientW = m_desc.width;
-    const int32_t clientH = m_desc.height;
-    if (CheckPixelBlockSize(clientW, clientH) != 0) return 23;
-    const int32_t bytes = source.family == platform::DibFamily::Rgb555 ? 2 : 4;
-    if (!m_windowPicture.pixels || m_windowPicture.family != source.family) {
-        FreeWindowPicture();
-        void* pixels = std::calloc(size_t(clientW) * size_t(clientH), size_t(bytes));
-        if (!pixels) return 4;
-        m_windowPicture.pixels = pixels;
-        m_windowPicture.width = clientW;
-        m_windowPicture.height = clientH;
-        m_windowPicture.pitch = clientW * bytes;
-        m_windowPicture.family = source.family;
-    }
-    // The rectangle comes unclamped: clip it against the source block and the client area.
-    int64_t left = x, top = y;
-    int64_t right = int64_t(x) + w, bottom = int64_t(y) + h;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    const int64_t maxW = source.width < clientW ? source.width : clientW;
-    const int64_t maxH = source.height < clientH ? source.height : clientH;
-    if (right > maxW) right = maxW;
-    if (bottom > maxH) bottom = maxH;
-    if (right > left && bottom > top && source.pixels) {
-        const size_t rowBytes = size_t(right - left) * size_t(bytes);
-        for (int64_t row = top; row < bottom; ++row) {
-            const uint8_t* from = static_cast<const uint8_t*>(source.pixels) + row * source.pitch + left * bytes;
-            uint8_t* to = static_cast<uint8_t*>(m_windowPicture.pixels) + row * m_windowPicture.pitch + left * bytes;
-            std::memcpy(to, from, rowBytes);
-        }
-    }
-    ShowWindowPicture(m_windowDc, m_windowPicture);
-    return 0;
+void Presenter::BlitToWindow(const platform::Dib& source, const Rect* rect) {
+    platform::Picture picture;
+    picture.pixels = source.pixels;
+    picture.width = source.width;
+    picture.height = source.height;
+    picture.pitch = source.pitch;
+    picture.family = source.family;
+    platform::Rect area{0, 0, m_desc.width, m_desc.height};
+    if (rect) area = platform::Rect{rect->left, rect->top, rect->right, rect->bottom};
+    // BitBlt's result is not looked at: a window that cannot show the frame drops it.
+    platform::Present(m_windowDc, picture, &area, area.left, area.top);
 }

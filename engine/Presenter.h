@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/EngineError.h"
 #include "engine/PixelFormat.h"
@@ -54,29 +55,40 @@ public:
     int32_t GetSurfaceCount() const { return m_used; }
     int32_t GetSurfaceCapacity() const { return m_capacity; }
 
-    // The reference context for DIB-kind surfaces: the descriptor's window (null: none).
-    platform::Window* AcquireWindowDC() const;
-    void ReleaseWindowDC(platform::Window* dc) const {}
-
-    // What the window shows: the client-sized picture the presents are copied into
-    // (null pixels before the first present).
-    const platform::Dib& GetWindowPicture() const { return m_windowPicture; }
+    // The reference context for DIB-kind surfaces: the descriptor's window while it
+    // exists (0: none).
+    platform::WindowHandle AcquireWindowDC() const;
+    void ReleaseWindowDC(platform::WindowHandle dc) const {}
 
 protected:
-    // BitBlt with SRCCOPY: copies the source block's rectangle of size (w, h) at (x, y) to
-    // the same place of the window picture, clipped against both, then shows the picture.
-    EngineError BlitToWindow(const platform::Dib& source, int32_t x, int32_t y, int32_t w, int32_t h);
-    EngineError BlitRectToWindow(const platform::Dib& source, const Rect* rect);
-    void FreeWindowPicture();
+    // BitBlt with SRCCOPY from the block to the window: the rectangle (null: the
+    // descriptor area) goes to the same place, unclamped; the window clips it.
+    void BlitToWindow(const platform::Dib& source, const Rect* rect);
     void ClearList();
+    template <class MemoryClass, class DibClass, class Result>
+    Result* MakeSurface(int32_t kind);
 
-    platform::Window* m_windowDc = nullptr;
+    platform::WindowHandle m_windowDc = 0;
     int32_t m_serial = 0;
     DrawingSurface* m_primary = nullptr;
     PixelFormat m_format = kPixelFormatNone;
     int32_t m_used = 0;
     int32_t m_capacity = 0;
     Surface** m_list = nullptr;
-    PresenterDesc m_desc{0, 0, 0, 0, 0, 0, nullptr};
-    platform::Dib m_windowPicture;
+    PresenterDesc m_desc{0, 0, 0, 0, 0, 0, 0};
 };
+
+// Constructs a surface of the storage kind and registers it; deleted again when that fails.
+template <class MemoryClass, class DibClass, class Result>
+Result* Presenter::MakeSurface(int32_t kind) {
+    Result* surface = nullptr;
+    if (kind == kSurfaceKindMemory)
+        surface = new (std::nothrow) MemoryClass(this);
+    else if (kind == kSurfaceKindDib || kind == kSurfaceKindDibAlt)
+        surface = new (std::nothrow) DibClass(this);
+    if (surface && RegisterSurface(surface) != 0) {
+        delete surface;
+        surface = nullptr;
+    }
+    return surface;
+}

@@ -7,23 +7,8 @@
 #include "engine/DibSurface16.h"
 #include "engine/MemoryDrawingSurface16.h"
 #include "engine/MemorySurface16.h"
-#include "engine/PresenterWindow.h"
 
 namespace {
-
-template <class MemoryClass, class DibClass, class Result>
-Result* MakeSurface(Presenter* presenter, int32_t kind) {
-    Result* surface = nullptr;
-    if (kind == kSurfaceKindMemory)
-        surface = new (std::nothrow) MemoryClass(presenter);
-    else if (kind == kSurfaceKindDib || kind == kSurfaceKindDibAlt)
-        surface = new (std::nothrow) DibClass(presenter);
-    if (surface && presenter->RegisterSurface(surface) != 0) {
-        delete surface;
-        surface = nullptr;
-    }
-    return surface;
-}
 
 // E(v) = 8v + v/4 widens a 5-bit channel so that 0 -> 0 and 31 -> 255.
 constexpr uint32_t Expand5(uint32_t v) { return 8 * v + v / 4; }
@@ -43,7 +28,7 @@ EngineError Presenter16::Init(const PresenterDesc* desc) {
     m_desc = *desc;
     // Whatever depth the descriptor names, the surfaces made here are RGB555.
     m_format = kPixelFormatRgb555;
-    m_windowDc = m_desc.window;
+    m_windowDc = AcquireWindowDC();
     m_mode = kMode16;
     SyncDesktopDepth();
     m_primary = CreateDrawingSurface(kSurfaceKindDib);
@@ -55,18 +40,17 @@ EngineError Presenter16::Term() {
     ReleaseAllSurfaces();
     FreeConversionBuffer();
     m_primary = nullptr;
-    m_windowDc = nullptr;
-    m_desc = PresenterDesc{0, 0, 0, 0, 0, 0, nullptr};
-    FreeWindowPicture();
+    m_windowDc = 0;
+    m_desc = PresenterDesc{0, 0, 0, 0, 0, 0, 0};
     return 0;
 }
 
 Surface* Presenter16::CreateSurface(int32_t kind) {
-    return MakeSurface<MemorySurface16, DibSurface16, Surface>(this, kind);
+    return MakeSurface<MemorySurface16, DibSurface16, Surface>(kind);
 }
 
 DrawingSurface* Presenter16::CreateDrawingSurface(int32_t kind) {
-    return MakeSurface<MemoryDrawingSurface16, DibDrawingSurface16, DrawingSurface>(this, kind);
+    return MakeSurface<MemoryDrawingSurface16, DibDrawingSurface16, DrawingSurface>(kind);
 }
 
 EngineError Presenter16::CreateConversionBuffer() {
@@ -112,7 +96,7 @@ EngineError Presenter16::FreeConversionBuffer() {
 }
 
 EngineError Presenter16::SyncDesktopDepth() {
-    const int32_t bits = DesktopBitsPerPixel(m_desc.window);
+    const int32_t bits = platform::DesktopBitsPerPixel();
     if (bits > 16 && m_mode == kMode16) {
         CreateConversionBuffer();
         if (m_conversionDc) m_mode = kMode32;
@@ -157,5 +141,6 @@ EngineError Presenter16::Present(const Rect* rect) {
         if (EngineError e = m_primary->UnlockPixels()) return e;
         source = m_conversionDc;
     }
-    return BlitRectToWindow(*source, rect);
+    BlitToWindow(*source, rect);
+    return 0;
 }

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
-class Window;
-}
+#include "platform/Window.h"
 
 // Filled by the frame for Presenter::Init. The size field must hold 28, the record's size
 // in the layout it was defined with; it is compared with that constant, not with sizeof.
@@ -17,5 +15,5 @@ struct PresenterDesc {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerPixel = 0;
-    platform::Window* window = nullptr;
+    platform::WindowHandle window = 0;
 };

@@ -53,7 +53,7 @@ public:
         if (this->m_ownerSerial == -1) return 20;
         // Any earlier block goes first, so re-creating never leaks.
         Destroy();
-        platform::Window* reference = this->m_owner ? this->m_owner->AcquireWindowDC() : nullptr;
+        platform::WindowHandle reference = this->m_owner ? this->m_owner->AcquireWindowDC() : 0;
         if (!reference) return 21;
         // Rows padded to 8 pixels start on 16- or 32-byte boundaries.
         const int32_t pitch = width > 0 && width <= kMaxSurfaceSide ? (width + 7) & ~7 : width;

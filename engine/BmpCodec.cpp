@@ -1,0 +1,340 @@
+#include "engine/BmpCodec.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/MemoryFile.h"
+#include "engine/PixelFormat.h"
+#include "engine/Presenter.h"
+#include "engine/Surface.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void PutLe32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+void PutLe16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+const uint8_t* BufferOf(const MemoryFile* file) {
+    return static_cast<const uint8_t*>(static_cast<const void*>(file->GetBuffer()));
+}
+
+struct Extent {
+    int32_t w;
+    int32_t h;
+};
+Extent Overlap(int32_t targetPitch, int32_t targetHeight, int32_t sourceWidth, int32_t sourceHeight) {
+    Extent e{targetPitch < sourceWidth ? targetPitch : sourceWidth,
+             targetHeight < sourceHeight ? targetHeight : sourceHeight};
+    if (e.w < 0) e.w = 0;
+    if (e.h < 0) e.h = 0;
+    return e;
+}
+
+// 5-bit widening for the writer: 8v + v/4, so 31 -> 255.
+constexpr uint32_t Expand5(uint32_t v) { return 8 * v + v / 4; }
+constexpr uint32_t Expand6(uint32_t v) { return 4 * v + v / 16; }
+
+std::string WithExtension(const char* name, const char* extension) {
+    std::string path(name);
+    if (path.find('.') == std::string::npos) path += extension;
+    return path;
+}
+
+} // namespace
+
+EngineError BmpCodec::ParseHeader(MemoryFile* file, bool checkData, int32_t* width, int32_t* height,
+                                  int32_t* bits, const uint8_t** data) {
+    const int64_t size = file->GetBufferSize();
+    const int64_t at = checkData ? 0 : file->GetBufferPosition();
+    const uint8_t* p = BufferOf(file);
+    if (!p || size - at < 2 || p[at] != 'B' || p[at + 1] != 'M') return 30;
+    // A short header would leave fields unread; the file is damaged.
+    if (size - at < kHeaderSize) return 30;
+    p += at;
+    const uint32_t offBits = Le32(p + 10);
+    *width = int32_t(Le32(p + 18));
+    *height = int32_t(Le32(p + 22));
+    *bits = Le16(p + 28);
+    if (!checkData) return 0;
+    if (*bits != 16 && *bits != 24) return 31;
+    if (*width < 1 || *height < 1) return 30;
+    const int64_t dataBytes = int64_t(*width) * (*bits / 8) * int64_t(*height);
+    if (int64_t(offBits) > size || dataBytes > size - int64_t(offBits)) return 4;
+    *data = p + offBits;
+    return 0;
+}
+
+EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
+    if (!surface || !file) return 3;
+    file->Seek(0);
+    Presenter* owner = surface->GetOwner();
+    if (!owner) return 3;
+    int32_t width = 0, height = 0, bits = 0;
+    const uint8_t* data = nullptr;
+    if (EngineError e = ParseHeader(file, true, &width, &height, &bits, &data)) return e;
+    if (EngineError e = surface->Create(width, height)) return e;
+    void* pixels = surface->LockPixels();
+    if (!pixels) {
+        EngineError e = surface->GetLastError();
+        surface->Destroy();
+        return e;
+    }
+    EngineError e = ConvertRows(owner->GetFormat(), pixels, surface->GetPitch(), surface->GetHeight(), bits, data,
+                                width, height);
+    EngineError u = surface->UnlockPixels();
+    if (!e) e = u;
+    // A surface that failed to load holds no half-converted picture.
+    if (e) surface->Destroy();
+    return e;
+}
+
+EngineError BmpCodec::DecodeToPixels(void* pixels, int32_t format, int32_t pitch, int32_t height,
+                                     MemoryFile* file) {
+    if (!pixels || !file) return 3;
+    if (format <= 0 || format > 6) return 2;
+    file->Seek(0);
+    int32_t w = 0, h = 0, bits = 0;
+    const uint8_t* data = nullptr;
+    if (EngineError e = ParseHeader(file, true, &w, &h, &bits, &data)) return e;
+    return ConvertRows(format, pixels, pitch, height, bits, data, w, h);
+}
+
+EngineError BmpCodec::DecodeFileToPixels(void* pixels, int32_t format, int32_t pitch, int32_t height,
+                                         const char* name) {
+    if (!pixels || !name) return 3;
+    MemoryFile file;
+    if (EngineError e = file.LoadFromFile(name, 0)) return e;
+    return DecodeToPixels(pixels, format, pitch, height, &file);
+}
+
+EngineError BmpCodec::LoadFile(Surface* surface, const char* name) {
+    if (!surface || !name) return 3;
+    MemoryFile file;
+    if (EngineError e = file.LoadFromFile(name, 0)) return e;
+    return LoadStream(surface, &file);
+}
+
+EngineError BmpCodec::ReadSizeFromStream(int32_t* width, int32_t* height, MemoryFile* file) {
+    if (!file) return 3;
+    int32_t w = 0, h = 0, bits = 0;
+    if (EngineError e = ParseHeader(file, false, &w, &h, &bits, nullptr)) return e;
+    if (width) *width = w;
+    if (height) *height = h;
+    return 0;
+}
+
+EngineError BmpCodec::ReadSizeFromFile(int32_t* width, int32_t* height, const char* name) {
+    if (!name) return 3;
+    MemoryFile file;
+    if (EngineError e = file.LoadFromFile(name, 0)) return e;
+    file.Seek(0);
+    return ReadSizeFromStream(width, height, &file);
+}
+
+EngineError BmpCodec::SaveStream(MemoryFile* file, Surface* surface) {
+    if (!file || !surface) return 3;
+    if (surface->GetFlags() == 0) return 25;
+    const int32_t format = surface->GetFormat();
+    // Checked before anything is written, so a refused surface leaves no half file.
+    if (format < 2 || format > 6) return 27;
+    const int32_t w = surface->GetWidth(), h = surface->GetHeight(), pitch = surface->GetPitch();
+    const int64_t fileSize = int64_t(3) * w * h + kHeaderSize;
+    if (fileSize > INT32_MAX) return 4;
+    const uint8_t* pixels = static_cast<const uint8_t*>(surface->LockPixels());
+    if (!pixels) return surface->GetLastError();
+    file->FreeBuffer();
+    file->SetBufferSize(int32_t(fileSize));
+    uint8_t* out = static_cast<uint8_t*>(static_cast<void*>(file->GetBuffer()));
+    if (!out || file->GetBufferSize() != fileSize) {
+        surface->UnlockPixels();
+        return 4;
+    }
+    std::memset(out, 0, kHeaderSize);
+    out[0] = 'B';
+    out[1] = 'M';
+    // The file size (readers ignore it; the whole size is what the format means).
+    PutLe32(out + 2, uint32_t(fileSize));
+    PutLe32(out + 10, kHeaderSize);
+    PutLe32(out + 14, 40);
+    PutLe32(out + 18, uint32_t(w));
+    PutLe32(out + 22, uint32_t(h));
+    PutLe16(out + 26, 1);
+    PutLe16(out + 28, 24);
+    PutLe32(out + 38, 2834);
+    PutLe32(out + 42, 2834);
+    const int32_t bpp = FindPixelFormat(format)->bytesPerPixel;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + size_t(y) * pitch * bpp;
+        uint8_t* to = out + kHeaderSize + size_t(h - 1 - y) * w * 3;
+        for (int32_t x = 0; x < w; ++x, to += 3) {
+            if (format == kPixelFormatRgb555 || format == kPixelFormatRgb565) {
+                const uint32_t v = Le16(row + x * 2);
+                const uint32_t b = v & 31;
+                if (format == kPixelFormatRgb555) {
+                    to[1] = uint8_t(Expand5((v >> 5) & 31));
+                    to[2] = uint8_t(Expand5((v >> 10) & 31));
+                } else {
+                    to[1] = uint8_t(Expand6((v >> 5) & 63));
+                    to[2] = uint8_t(Expand5((v >> 11) & 31));
+                }
+                to[0] = uint8_t(Expand5(b));
+            } else {
+                std::memcpy(to, row + x * bpp, 3);
+            }
+        }
+    }
+    file->Seek(int32_t(fileSize));
+    return surface->UnlockPixels();
+}
+
+EngineError BmpCodec::SaveFile(Surface* surface, const char* name) {
+    if (!surface || !name) return 3;
+    MemoryFile file;
+    if (EngineError e = SaveStream(&file, surface)) return e;
+    return file.SaveToFile(WithExtension(name, ".bmp").c_str(), 0);
+}
+
+struct RowConverterEntry {
+    int32_t sourceBits;
+    int32_t format;
+    EngineError (BmpCodec::*convert)(void*, int32_t, int32_t, const uint8_t*, int32_t, int32_t);
+};
+
+static const RowConverterEntry kRowConverters[] = {
+    {16, kPixelFormatRgb555, &BmpCodec::Copy555},
+    {16, kPixelFormatRgb565, &BmpCodec::Convert555To565},
+    {16, kPixelFormatXrgb8888, &BmpCodec::Convert555To32},
+    {16, kPixelFormatXrgb8888Alt, &BmpCodec::Convert555To32},
+    {24, kPixelFormatRgb555, &BmpCodec::Convert24To555},
+    {24, kPixelFormatRgb565, &BmpCodec::Convert24To565},
+    {24, kPixelFormatXrgb8888, &BmpCodec::Convert24To32},
+    {24, kPixelFormatXrgb8888Alt, &BmpCodec::Convert24To32},
+};
+
+EngineError BmpCodec::ConvertRows(int32_t format, void* target, int32_t targetPitch, int32_t targetHeight,
+                                  int32_t sourceBits, const uint8_t* source, int32_t sourceWidth,
+                                  int32_t sourceHeight) {
+    if (!target || !source) return 3;
+    for (const RowConverterEntry& entry : kRowConverters)
+        if (entry.sourceBits == sourceBits && entry.format == format)
+            return (this->*entry.convert)(target, targetPitch, targetHeight, source, sourceWidth, sourceHeight);
+    return 31;
+}
+
+EngineError BmpCodec::Copy555(void* target, int32_t targetPitch, int32_t targetHeight, const uint8_t* source,
+                              int32_t sourceWidth, int32_t sourceHeight) {
+    const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
+    for (int32_t y = 0; y < e.h; ++y)
+        std::memcpy(static_cast<uint16_t*>(target) + size_t(y) * targetPitch,
+                    source + size_t(e.h - 1 - y) * sourceWidth * 2, size_t(e.w) * 2);
+    return 0;
+}
+
+EngineError BmpCodec::Convert555To565(void* target, int32_t targetPitch, int32_t targetHeight,
+                                      const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
+    const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
+    for (int32_t y = 0; y < e.h; ++y) {
+        uint16_t* to = static_cast<uint16_t*>(target) + size_t(y) * targetPitch;
+        const uint8_t* from = source + size_t(e.h - 1 - y) * sourceWidth * 2;
+        for (int32_t x = 0; x < e.w; ++x) {
+            const uint32_t v = Le16(from + x * 2);
+            const uint32_t g = (v >> 5) & 31;
+            to[x] = uint16_t((v & 0x7C00) << 1 | (2 * g + g / 16) << 5 | (v & 31));
+        }
+    }
+    return 0;
+}
+
+EngineError BmpCodec::Convert555To32(void* target, int32_t targetPitch, int32_t targetHeight,
+                                     const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
+    const uint32_t* table = Rgb555Table();
+    if (!table) return 4;
+    const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
+    for (int32_t y = 0; y < e.h; ++y) {
+        uint32_t* to = static_cast<uint32_t*>(target) + size_t(y) * targetPitch;
+        const uint8_t* from = source + size_t(e.h - 1 - y) * sourceWidth * 2;
+        for (int32_t x = 0; x < e.w; ++x) to[x] = table[Le16(from + x * 2) & 0x7FFF];
+    }
+    return 0;
+}
+
+EngineError BmpCodec::Convert24To32(void* target, int32_t targetPitch, int32_t targetHeight,
+                                    const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
+    const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
+    for (int32_t y = 0; y < e.h; ++y) {
+        uint32_t* to = static_cast<uint32_t*>(target) + size_t(y) * targetPitch;
+        const uint8_t* from = source + size_t(e.h - 1 - y) * sourceWidth * 3;
+        for (int32_t x = 0; x < e.w; ++x, from += 3) to[x] = uint32_t(from[2]) << 16 | uint32_t(from[1]) << 8 | from[0];
+    }
+    return 0;
+}
+
+EngineError BmpCodec::Convert24To555(void* target, int32_t targetPitch, int32_t targetHeight,
+                                     const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
+    return DitherRows(false, target, targetPitch, targetHeight, source, sourceWidth, sourceHeight, 3, true);
+}
+
+EngineError BmpCodec::Convert24To565(void* target, int32_t targetPitch, int32_t targetHeight,
+                                     const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
+    return DitherRows(true, target, targetPitch, targetHeight, source, sourceWidth, sourceHeight, 3, true);
+}
+
+namespace {
+
+struct DitherMatrices {
+    uint8_t five[4][4];
+    uint8_t six[2][2];
+};
+
+constexpr DitherMatrices MakeDitherMatrices() {
+    DitherMatrices m{};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) m.five[y][x] = uint8_t(Dither5Threshold(x, y));
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) m.six[y][x] = uint8_t(Dither6Threshold(x, y));
+    return m;
+}
+
+constexpr DitherMatrices kDither = MakeDitherMatrices();
+
+} // namespace
+
+EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, int32_t targetHeight,
+                                 const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+                                 int32_t sourceBytesPerPixel, bool bottomUp) {
+    const uint16_t* level5 = Level5Table();
+    const uint16_t* fine5 = Fine5Table();
+    const uint16_t* level6 = to565 ? Level6Table() : nullptr;
+    const uint16_t* fine6 = to565 ? Fine6Table() : nullptr;
+    if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return 4;
+    const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
+    const size_t sourceRow = size_t(sourceWidth) * sourceBytesPerPixel;
+    for (int32_t y = 0; y < e.h; ++y) {
+        uint16_t* to = static_cast<uint16_t*>(target) + size_t(y) * targetPitch;
+        const uint8_t* from = source + size_t(bottomUp ? e.h - 1 - y : y) * sourceRow;
+        const uint8_t* five = kDither.five[y & 3];
+        const uint8_t* six = kDither.six[y & 1];
+        for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel) {
+            const uint32_t t5 = five[x & 3];
+            const uint32_t b = level5[from[0]] + (fine5[from[0]] - 8u * level5[from[0]] >= t5 ? 1u : 0u);
+            const uint32_t r = level5[from[2]] + (fine5[from[2]] - 8u * level5[from[2]] >= t5 ? 1u : 0u);
+            if (to565) {
+                const uint32_t g = level6[from[1]] + (fine6[from[1]] - 4u * level6[from[1]] >= six[x & 1] ? 1u : 0u);
+                to[x] = uint16_t(r << 11 | g << 5 | b);
+            } else {
+                const uint32_t g = level5[from[1]] + (fine5[from[1]] - 8u * level5[from[1]] >= t5 ? 1u : 0u);
+                to[x] = uint16_t(r << 10 | g << 5 | b);
+            }
+        }
+    }
+    return 0;
+}
