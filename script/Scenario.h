@@ -105,9 +105,37 @@ public:
     std::vector<std::string> sourceView;  // at most kSourceViewLimit
     int debugDialogIds[26] = {};
 
+    // One decoded operand: its letter, prefix byte (R, V, F, S) and value (index,
+    // immediate, text or label); for N the count, the texts following at `at`.
+    struct Operand {
+        char kind;
+        uint8_t prefix;
+        uint32_t value;
+        uint32_t at;
+    };
+
 private:
     friend class ScenarioTestAccess;
+    int DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& count);
+    uint8_t Execute(uint8_t op, int mode, uint32_t at, const Operand* o);
+    uint8_t ExecuteFlow(uint8_t op, int mode, uint32_t at, const Operand* o, bool& handled);
+    void JumpTo(uint32_t target);
+    void Gosub(uint32_t target, uint32_t returnPos);
+    void Return();
+    int32_t* ArithFlag(uint8_t prefix, uint32_t index);
+    int32_t* CheckFlag(uint8_t prefix, uint32_t index);
+    int32_t ValueOf(const Operand& o);
+    void FlagArith(uint8_t op, const Operand* o);
+    void FlagToFlag(uint8_t op, const Operand* o);
+    void AfterFlagChange(uint8_t prefix, uint32_t index);
+    char* StringFlag(uint32_t index);
+    void Select(uint32_t at, const Operand& list);
+    void ProgramControl(int32_t a);
+    void RefreshSourceView(uint32_t after);
+    void GosubBox();
+
     uint32_t pos = 12;  // program position
+    bool restartPending = false;
     ScenarioServices* services = nullptr;
     SaveData* saveData = nullptr;
     int restartsInRun = 0;

@@ -1,0 +1,204 @@
+#include "script/SaveData.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/MemoryStream.h"
+#include "engine/StreamScrambler.h"
+#include "script/Scenario.h"
+#include "script/ScenarioServices.h"
+
+SaveData g_SaveData;
+
+namespace {
+ScenarioServices g_NoSaveServices;
+
+template <size_t N>
+void Terminate(char (&s)[N]) { s[N - 1] = 0; }
+}  // namespace
+
+SaveData::SaveData()
+    : current(new SaveRecord), slots(new SaveRecord[kSaveSlotCount])
+{
+    services = &g_NoSaveServices;
+    ClearRecord(*current);
+    current->fullAnimeSwitch = 1;
+    for (int i = 0; i < kSaveSlotCount; ++i)
+        ClearRecord(slots[i]);
+}
+
+SaveData::~SaveData() = default;
+
+void SaveData::ClearRecord(SaveRecord& r)
+{
+    std::memset(&r, 0, sizeof r);
+}
+
+// A file may have been damaged or edited: every string ends inside its field and
+// the change list holds no more than its room.
+void SaveData::TerminateStrings(SaveRecord& r)
+{
+    Terminate(r.title);
+    Terminate(r.memo);
+    Terminate(r.comment);
+    Terminate(r.backgroundName);
+    for (auto& n : r.layerNames)
+        Terminate(n);
+    Terminate(r.loopSoundName);
+    for (auto& n : r.workImageNames)
+        Terminate(n);
+    Terminate(r.movieName);
+    for (auto& s : r.stringFlags)
+        Terminate(s);
+    if (r.changeList.count < 0)
+        r.changeList.count = 0;
+    if (r.changeList.count > kFlagChangeListSize)
+        r.changeList.count = kFlagChangeListSize;
+}
+
+void SaveData::ResetCurrent()
+{
+    ClearRecord(*current);
+    current->fullAnimeSwitch = 1;
+}
+
+int SaveData::ResetSlot(int i)
+{
+    if (i < 0 || i >= kSaveSlotCount)
+        return 0;
+    ClearRecord(slots[i]);
+    slots[i].fullAnimeSwitch = 1;
+    return 1;
+}
+
+std::string SaveData::FilePath()
+{
+    return (folder.empty() ? services->ProgramFolder() : folder) + services->SaveFileName();
+}
+
+int SaveData::WriteFile()
+{
+    MemoryStream plain;
+    plain.SetBufferSize(uint32_t(kSaveFilePlainSize));
+    if (plain.GetBufferSize() != kSaveFilePlainSize)
+        return 0;
+    std::memcpy(plain.GetBuffer(), slots.get(), kSaveFilePlainSize);
+    MemoryStream scrambled;
+    StreamScrambler scrambler;
+    if (scrambler.EncodeFile(&plain, &scrambled) != 0)
+        return 0;
+    std::string path = FilePath();
+    if (writeHook)
+        return writeHook(path, scrambled.GetBuffer(), scrambled.GetBufferPosition()) ? (loaded = 1) : 0;
+    // One file holds every game: it is replaced whole or not at all.
+    std::string temp = path + ".tmp";
+    if (scrambled.SaveToFile(temp.c_str(), 0) != 0) {
+        std::remove(temp.c_str());
+        return 0;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return 0;
+    }
+    loaded = 1;
+    return 1;
+}
+
+int SaveData::ReadFile()
+{
+    MemoryStream file;
+    if (file.LoadFromFile(FilePath().c_str(), 0) != 0)
+        return 0;
+    MemoryStream plain;
+    StreamScrambler scrambler;
+    if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
+        return 0;
+    size_t n = plain.GetBufferSize();
+    if (n > kSaveFilePlainSize)
+        n = kSaveFilePlainSize;
+    std::memcpy(static_cast<void*>(slots.get()), plain.GetBuffer(), n);
+    for (int i = 0; i < kSaveSlotCount; ++i)
+        TerminateStrings(slots[i]);
+    loaded = 1;
+    return 1;
+}
+
+int SaveData::SaveToSlot(int i)
+{
+    if (i < 0 || i >= kSaveSlotCount)
+        return 0;
+    ScenarioLocalTime t = services->LocalTime();
+    current->year = t.year;
+    current->month = t.month;
+    current->day = t.day;
+    current->hour = t.hour;
+    current->minute = t.minute;
+    std::unique_ptr<SaveRecord> previous(new SaveRecord(slots[i]));
+    slots[i] = *current;
+    slots[i].used = 1;
+    if (!WriteFile()) {
+        // The slots in memory stay equal to the file.
+        slots[i] = *previous;
+        return kWriteFailed;
+    }
+    return 1;
+}
+
+// The slots in memory equal the file as last read or written, so a copy is taken
+// from memory; the file is read only when it never was.
+int SaveData::CopySlotToCurrent(int i)
+{
+    if (i < 0 || i >= kSaveSlotCount)
+        return 0;
+    if (!loaded && !ReadFile())
+        return 0;
+    *current = slots[i];
+    return 1;
+}
+
+int SaveData::LoadFromSlot(int i)
+{
+    if (i < 0 || i >= kSaveSlotCount || slots[i].used != 1)
+        return kLoadRefused;
+    if (!CopySlotToCurrent(i) || current->used != 1)
+        return kLoadRefused;
+    Scenario& sc = scenario ? *scenario : g_Scenario;
+    SaveRecord& r = *current;
+
+    services->ClearHistory();
+    int track = r.musicTrack;
+    r.musicTrack = 0;
+    services->StopMusic();
+    services->PlayMusic(track, 1);
+    services->ScreenSetMode(17);
+    services->RebuildStageFromSave();
+    if (r.loopSoundName[0])
+        services->PlaySE(r.loopSoundName, 1);
+    else
+        services->StopSE();
+    services->ForgetWaitIcon();
+    services->GameScreenSetMode(1);
+    services->GameScreenSetShownEntry(0);
+    if (i >= 90 && r.movieName[0]) {
+        services->MovieAttach();
+        services->PlayMovieRemember(r.movieName, r.movieRect, 0);
+    }
+
+    // A game saved before its first text line or choice resumes at the first
+    // instruction, never in the header.
+    uint32_t resume = r.resumePos < 12 ? 12 : r.resumePos;
+    int result;
+    if (r.trainer == 1) {
+        result = 2;
+    } else if (r.currentOpcodePos != r.resumePos && r.resumePos != 0) {
+        result = 1;
+    } else {
+        services->SelectClose();
+        services->ScreenClearSelection();
+        result = 2;
+    }
+    sc.Seek(resume);
+    sc.Run(0);
+    sc.RefreshFlagWindow();
+    return result;
+}

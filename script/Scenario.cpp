@@ -1,0 +1,402 @@
+#include "script/Scenario.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "script/SaveData.h"
+#include "script/ScenarioOpcode.h"
+#include "script/ScenarioServices.h"
+#include "script/ScenarioTexts.h"
+
+Scenario g_Scenario;
+
+namespace {
+
+ScenarioServices g_NoServices;
+
+bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
+
+// Letter case is folded on single-byte characters only; trail bytes of double-byte
+// characters compare exactly.
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;;) {
+        uint8_t x = uint8_t(*a), y = uint8_t(*b);
+        if (IsLeadByte(x)) {
+            if (x != y || a[1] != b[1])
+                return false;
+            if (!a[1])
+                return true;
+            a += 2, b += 2;
+            continue;
+        }
+        if (std::tolower(x) != std::tolower(y))
+            return false;
+        if (!x)
+            return true;
+        ++a, ++b;
+    }
+}
+
+void CopyCut(char* dst, size_t field, const char* src)
+{
+    size_t n = 0, room = field - 1;
+    while (src[n] && n < room) {
+        size_t w = IsLeadByte(uint8_t(src[n])) && src[n + 1] ? 2 : 1;
+        if (n + w > room)
+            break;
+        n += w;
+    }
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+}  // namespace
+
+Scenario::Scenario()
+{
+    services = &g_NoServices;
+    saveData = &g_SaveData;
+    for (int i = 0; i < 26; ++i)
+        debugDialogIds[i] = 1211 + i;
+}
+
+Scenario::~Scenario()
+{
+    Release();
+}
+
+void Scenario::SetServices(ScenarioServices* s)
+{
+    services = s ? s : &g_NoServices;
+}
+
+SaveRecord& Scenario::Current()
+{
+    return saveData->Current();
+}
+
+const char* Scenario::Text(uint32_t index) const
+{
+    return index < texts.size() ? texts[index].c_str() : "";
+}
+
+int Scenario::Load(const char* name, int mode)
+{
+    std::remove("compile.log");
+    if (!name || !*name)
+        return 0;
+    std::string folder = services->ProgramFolder();
+    std::string source = folder + name + ".txt";
+    std::string compiled = folder + name + ".dat";
+
+    if (reader.Load(source.c_str()) == 0) {
+        if (mode == 2) {
+            if (Compile() == 1)
+                program.FreeBuffer();
+            return 0;
+        }
+        if (mode == 3) {
+            if (Compile() != 1)
+                return 0;
+            program.FreeBuffer();
+        }
+    } else if (mode == 2) {
+        return 0;
+    }
+
+    MemoryStream file;
+    if (file.LoadFromFile(compiled.c_str(), 0) != 0)
+        return 0;
+    if (scrambler.DecodeFile(&file, &program) != 0)
+        return 0;
+    if (!LoadTables())
+        return 0;
+    pos = kProgramCodeStart;
+
+    debug = (mode == 1 || mode == 5 || mode == 6) ? 1 : 0;
+    if (debug) {
+        lineMap.clear();
+        if (lineMapStream.LoadFromFile((folder + "modebug.bin").c_str(), 0) == 0)
+            lineMap = ParseLineMap(lineMapStream.GetBuffer(), lineMapStream.GetBufferSize(), kLineMapLimit);
+        sourceView.clear();
+        sourceViewReader.SetDelimiters("\n");
+        if (sourceViewReader.Load(source.c_str()) == 0) {
+            std::vector<char> line(sourceViewReader.GetBufferSize() + 1);
+            bool boxShown = false;
+            while (sourceViewReader.GetBufferPosition() < sourceViewReader.GetBufferSize()) {
+                if (sourceViewReader.NextToken(line.data()) != 0)
+                    break;
+                // The view keeps its first lines; the box tells once that more were dropped.
+                if (sourceView.size() < size_t(kSourceViewLimit)) {
+                    sourceView.push_back(std::to_string(sourceView.size() + 1) + " " + line.data());
+                    if (sourceView.size() == size_t(kSourceViewLimit) && !boxShown) {
+                        services->MessageBox(1, kTextSourceViewLimit, "SYSTEM");
+                        boxShown = true;
+                    }
+                }
+            }
+        }
+    }
+    return 1;
+}
+
+int Scenario::LoadTables()
+{
+    if (!image.Parse(program.GetBuffer(), program.GetBufferSize())) {
+        labels.clear();
+        texts.clear();
+        return 0;
+    }
+    labels = image.labels;
+    texts = image.texts;
+    return 1;
+}
+
+uint8_t Scenario::ReadByte()
+{
+    if (pos >= image.CodeEnd())
+        return 0;
+    return image.Data()[pos++];
+}
+
+uint16_t Scenario::ReadWord()
+{
+    uint16_t lo = ReadByte();
+    return uint16_t(lo | ReadByte() << 8);
+}
+
+uint32_t Scenario::ReadDword()
+{
+    uint32_t lo = ReadWord();
+    return lo | uint32_t(ReadWord()) << 16;
+}
+
+int32_t* Scenario::GetFlagAddress(uint8_t prefix)
+{
+    if (prefix != kPrefixLocal && prefix != kPrefixGlobal)
+        return nullptr;
+    return ArithFlag(prefix, ReadWord());
+}
+
+int32_t Scenario::ReadValue()
+{
+    uint8_t prefix = ReadByte();
+    if (prefix == kPrefixLocal || prefix == kPrefixGlobal) {
+        int32_t* f = GetFlagAddress(prefix);
+        return f ? *f : 0;
+    }
+    return int32_t(ReadDword());
+}
+
+int Scenario::Seek(uint32_t offset)
+{
+    pos = offset < image.CodeEnd() ? offset : image.CodeEnd();
+    return 1;
+}
+
+void Scenario::JumpTo(uint32_t target)
+{
+    // A target outside the code ends the run rather than running the header or tables.
+    pos = (target >= kProgramCodeStart && target < image.CodeEnd()) ? target : image.CodeEnd();
+}
+
+uint32_t Scenario::MarkRead(uint32_t serial)
+{
+    if (serial >= 50000)
+        return serial;
+    ScenarioSettings s = services->Settings();
+    if (!s.readMarks)
+        return serial;
+    if (s.readMarks[serial] & 1) {
+        stopSkip = 0;
+    } else {
+        stopSkip = s.skipUnreadText == 0 ? 1 : 0;
+        s.readMarks[serial] |= 1;
+    }
+    return serial;
+}
+
+int Scenario::Restart()
+{
+    static const int kDefaultX[10] = {200, 400, 600, 200, 400, 200, 400, 600, 200, 400};
+    SaveRecord& r = Current();
+    std::memset(r.layerKinds, 0, sizeof r.layerKinds);
+    std::memset(r.layerNames, 0, sizeof r.layerNames);
+    for (int i = 0; i < 20; ++i) {
+        r.layerX[i] = i < 10 ? kDefaultX[i] : 0;
+        r.layerY[i] = i < 10 ? 300 : 0;
+    }
+    Seek(kProgramCodeStart);
+    return 1;
+}
+
+void Scenario::Release()
+{
+    labels.clear();
+    texts.clear();
+    sourceView.clear();
+    lineMap.clear();
+    image.Clear();
+    pos = kProgramCodeStart;
+}
+
+int Scenario::DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& count)
+{
+    count = 0;
+    const ScenarioOpcode* info = FindScenarioOpcode(op);
+    uint32_t at = start;
+    if (!info)
+        return 1;
+    const uint8_t* d = image.Data();
+    const size_t end = image.CodeEnd();
+    for (const char* k = info->operands; *k; ++k) {
+        size_t n = ScenarioOperandLength(*k, d, end, at);
+        if (n == 0)
+            return 0;
+        Operand o{*k, 0, 0, at};
+        const uint8_t* q = d + at;
+        auto le = [](const uint8_t* p, size_t w) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < w; ++i)
+                v |= uint32_t(p[i]) << (8 * i);
+            return v;
+        };
+        switch (*k) {
+        case 'b': case 'N': o.value = q[0]; o.at = at + 1; break;
+        case 'w': case 'X': o.value = le(q, 2); break;
+        case 'R': case 'V': case 'F': case 'S':
+            o.prefix = q[0];
+            o.value = le(q + 1, n - 1);
+            break;
+        default: o.value = le(q, 4); break;
+        }
+        out[count++] = o;
+        at += uint32_t(n);
+    }
+    pos = at;
+    return 1;
+}
+
+void Scenario::RefreshSourceView(uint32_t after)
+{
+    for (const LineMapRecord& r : lineMap) {
+        if (r.offset != after)
+            continue;
+        int64_t line = int32_t(r.line);
+        for (int j = 0; j < 26; ++j) {
+            int64_t k = line - 11 + j;
+            if (k < 0 || k >= kSourceViewLimit)
+                continue;
+            const char* text = size_t(k) < sourceView.size() && !sourceView[k].empty() ? sourceView[k].c_str() : " ";
+            services->SetDebugLineText(debugDialogIds[j], text);
+        }
+        return;
+    }
+}
+
+uint8_t Scenario::Step(int mode)
+{
+    SaveRecord& rec = Current();
+    rec.trainer = 0;
+    uint32_t at = pos;
+    rec.currentOpcodePos = at;
+    services->ForgetWaitIcon();
+    // The end mark and the end of the code end the run; the tables are never run.
+    if (at >= image.CodeEnd() || image.Data()[at] == 1) {
+        lastOpcode = 1;
+        return 1;
+    }
+    uint8_t op = image.Data()[at];
+    if (debug)
+        RefreshSourceView(at + 1);
+    Operand o[16];
+    int count = 0;
+    if (!DecodeOperands(op, at + 1, o, count)) {
+        // An instruction cut off by the code's end.
+        pos = image.CodeEnd();
+        lastOpcode = 1;
+        return 1;
+    }
+    uint8_t result = Execute(op, mode, at, o);
+    if (op == 181 || result == 202 || result == 180)
+        return result;
+    lastOpcode = op;
+    return op;
+}
+
+uint8_t Scenario::Execute(uint8_t op, int mode, uint32_t at, const Operand* o)
+{
+    bool handled = false;
+    uint8_t r = ExecuteFlow(op, mode, at, o, handled);
+    // Opcodes of the stage, media and message commands pass over their operands
+    // until their handlers are here.
+    return handled ? r : op;
+}
+
+int Scenario::Run(int mode)
+{
+    int restarts = 0;
+    for (;;) {
+        uint8_t r = Step(mode);
+        if (r == 1)
+            break;
+        if (restartPending) {
+            restartPending = false;
+            // A restart that comes back before anything yielded would loop for ever.
+            if (++restarts > 1)
+                break;
+            continue;
+        }
+        if (r == 100 || r >= 180)
+            break;
+    }
+    return 1;
+}
+
+int Scenario::CheckFlagNumber(int index)
+{
+    unsigned n = unsigned(index) & 0xFFFF;
+    if (n < unsigned(kFlagNumberLimit))
+        return 1;
+    WriteCompileLog(std::string(kTextFlagNumberHead) + std::to_string(n) + kTextFlagNumberTail, true);
+    return 0;
+}
+
+void Scenario::OpenCompileLog()
+{
+    compileLog.SetName("compile.log");
+    compileLog.WriteBlankLines(1);
+    compileLog.WriteLine(kTextCompileLogHead, 1);
+    compileLog.WriteBlankLines(2);
+}
+
+void Scenario::WriteCompileLog(const std::string& message, bool withLine)
+{
+    std::string line = message;
+    if (withLine)
+        line += "(Line:" + std::to_string(reader.GetLine() + 1) + ")";
+    if (!compileLogOpened) {
+        OpenCompileLog();
+        compileLogOpened = 1;
+    }
+    compileLog.WriteLine(line.c_str(), 1);
+}
+
+void Scenario::AddAlias(const char* name, const char* value)
+{
+    if (aliasCount >= kAliasCount)
+        return;
+    AliasEntry& e = aliases[aliasCount++];
+    CopyCut(e.name, sizeof e.name, name ? name : "");
+    CopyCut(e.value, sizeof e.value, value ? value : "");
+}
+
+const char* Scenario::ResolveAlias(const char* token)
+{
+    for (int i = 0; i < aliasCount; ++i)
+        if (EqualNoCase(aliases[i].name, token))
+            return aliases[i].value;
+    return token;
+}
