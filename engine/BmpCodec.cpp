@@ -80,15 +80,20 @@ EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
     if (!owner) return 3;
     int32_t width = 0, height = 0, bits = 0;
     const uint8_t* data = nullptr;
-    if (EngineError e = ParseHeader(file, true, &width, &height, &bits, &data)) return e;
-    if (EngineError e = surface->Create(width, height)) return e;
-    void* pixels = surface->LockPixels();
-    if (!pixels) {
-        EngineError e = surface->GetLastError();
+    EngineError e = ParseHeader(file, true, &width, &height, &bits, &data);
+    if (!e) e = surface->Create(width, height);
+    if (e) {
+        // Whatever went wrong, the surface is left without a picture.
         surface->Destroy();
         return e;
     }
-    EngineError e = ConvertRows(owner->GetFormat(), pixels, surface->GetPitch(), surface->GetHeight(), bits, data,
+    void* pixels = surface->LockPixels();
+    if (!pixels) {
+        e = surface->GetLastError();
+        surface->Destroy();
+        return e;
+    }
+    e = ConvertRows(owner->GetFormat(), pixels, surface->GetPitch(), surface->GetHeight(), bits, data,
                                 width, height);
     EngineError u = surface->UnlockPixels();
     if (!e) e = u;
