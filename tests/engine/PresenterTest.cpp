@@ -11,7 +11,7 @@ using platform::headless::FrameWidth;
 
 class PresenterTest : public HeadlessWindowTest {};
 
-uint32_t Pattern32(int32_t x, int32_t y) { return uint32_t(x * 7 + 1) << 16 | uint32_t(y * 3 + 5) << 8 | uint32_t(x ^ y); }
+uint32_t Pattern32(int32_t x, int32_t y) { return (uint32_t(x * 7 + 1) << 16 | uint32_t(y * 3 + 5) << 8 | uint32_t(x ^ y)) & 0xFFFFFF; }
 uint16_t Pattern16(int32_t x, int32_t y) { return uint16_t((x * 31 + y * 17) & 0xFFFF); }
 
 uint32_t Expand(uint32_t v) { return 8 * v + v / 4; }
