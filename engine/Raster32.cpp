@@ -1,67 +1,423 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "engine/DrawingSurface32.h"
+#include "engine/RectClip.h"
+#include "engine/raster/Kernels.h"
+#include "engine/raster/PixelFamily.h"
+#include "engine/raster/RasterFrame.h"
 
-// 0x00RRGGBB family.
+// 0x00RRGGBB family. Composed pixels get a zero top byte; copies carry it.
 
-EngineError DrawingSurface32::FillRect(uint32_t colour, const Rect* rect) { return 0; }
+using raster::BlitRows;
+using raster::View;
+using raster::Xrgb32;
+using P32 = uint32_t;
 
-EngineError DrawingSurface32::FrameRect(uint32_t colour, const Rect* rect) { return 0; }
+namespace {
 
-EngineError DrawingSurface32::AddColour(uint32_t colour, const Rect* rect) { return 0; }
+template <class Kernel>
+EngineError Blit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                   Kernel&& kernel) {
+    return raster::RunBlit<DrawingSurface32, P32>(self, x, y, source, sourceRect, kernel);
+}
 
-EngineError DrawingSurface32::SubtractColour(uint32_t colour, const Rect* rect) { return 0; }
+template <class Kernel>
+EngineError Masked32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                     DrawingSurface* mask, int32_t maskX, int32_t maskY, Kernel&& kernel) {
+    return raster::RunMaskedBlit<DrawingSurface32, P32>(self, x, y, source, sourceRect, mask, maskX, maskY, kernel);
+}
 
-EngineError DrawingSurface32::ScreenColour(uint32_t colour, const Rect* rect) { return 0; }
+template <class F>
+EngineError Filter32(DrawingSurface* self, const Rect* rect, F f) {
+    return raster::RunRect<P32>(self, rect, [&](const View<P32>& v, const Rect& r) { raster::EachRectPixel(v, r, f); });
+}
 
-EngineError DrawingSurface32::MultiplyColour(uint32_t colour, const Rect* rect) { return 0; }
+// A per-channel formula f(d, s) applied to the three channels of two pixels.
+template <class F>
+inline P32 PerChannel(P32 d, P32 s, F f) {
+    return (f((d >> 16) & 255u, (s >> 16) & 255u) << 16) | (f((d >> 8) & 255u, (s >> 8) & 255u) << 8) |
+           f(d & 255u, s & 255u);
+}
 
-EngineError DrawingSurface32::GreyAverage(const Rect* rect) { return 0; }
+template <class F>
+inline P32 PerChannel3(P32 d, P32 s, P32 m, F f) {
+    return (f((d >> 16) & 255u, (s >> 16) & 255u, (m >> 16) & 255u) << 16) |
+           (f((d >> 8) & 255u, (s >> 8) & 255u, (m >> 8) & 255u) << 8) | f(d & 255u, s & 255u, m & 255u);
+}
 
-EngineError DrawingSurface32::GreyWeighted(const Rect* rect) { return 0; }
+template <class F>
+EngineError ChannelFilter32(DrawingSurface* self, uint32_t colour, const Rect* rect, F f) {
+    const P32 c = Xrgb32::FromColorref(colour);
+    return Filter32(self, rect, [c, f](P32 p) { return PerChannel(p, c, f); });
+}
 
-EngineError DrawingSurface32::Mosaic(int32_t blockSize, const Rect* rect, int32_t step, int32_t originX, int32_t originY) { return 0; }
+// min(255, (p + 1) * 255 / (256 - k)): the exact integer form of the floating-point
+// dodge, indexed p * 256 + k.
+const std::array<uint8_t, 65536>& DodgeTable() {
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (uint32_t p = 0; p < 256; ++p)
+            for (uint32_t k = 0; k < 256; ++k) t[p * 256 + k] = uint8_t(std::min(255u, (p + 1) * 255 / (256 - k)));
+        return t;
+    }();
+    return table;
+}
 
-EngineError DrawingSurface32::Blur(int32_t radius, DrawingSurface* source, const Rect* rect, int32_t step) { return 0; }
+inline P32 Dodge(const uint8_t* t, P32 d, P32 k) {
+    return PerChannel(d, k, [t](uint32_t p, uint32_t c) { return uint32_t(t[p * 256 + c]); });
+}
 
-EngineError DrawingSurface32::Sepia(const Rect* rect) { return 0; }
+struct SepiaTables {
+    double r[256], g[256], b[256];
+};
 
-EngineError DrawingSurface32::Rotate(DrawingSurface* target, float angle, int32_t unused) { return 0; }
+const SepiaTables& Sepia32Tables() {
+    static const SepiaTables tables = [] {
+        SepiaTables t;
+        // The products of the float weights with a byte are exact in double, so summing
+        // table entries gives the same bits as the direct evaluation.
+        for (int v = 0; v < 256; ++v) {
+            t.r[v] = double(0.3f) * v;
+            t.g[v] = double(0.59f) * v;
+            t.b[v] = double(0.11f) * v;
+        }
+        return t;
+    }();
+    return tables;
+}
 
-EngineError DrawingSurface32::Blit(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+void OpacityTable(float opacity, uint32_t* out) {
+    double o = double(opacity);
+    if (!(o >= 0.0)) o = 0.0; // NaN and negatives
+    if (o > 1.0) o = 1.0;
+    for (uint32_t m = 0; m < 256; ++m) out[m] = uint32_t(double(m) * o);
+}
 
-EngineError DrawingSurface32::BlitKeyed(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, uint32_t key) { return 0; }
+} // namespace
 
-EngineError DrawingSurface32::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, uint32_t key) { return 0; }
+EngineError DrawingSurface32::FillRect(uint32_t colour, const Rect* rect) {
+    const P32 c = Xrgb32::FromColorref(colour);
+    return raster::RunRect<P32>(this, rect, [c](const View<P32>& v, const Rect& r) { raster::Fill(v, r, c); });
+}
 
-EngineError DrawingSurface32::BlitKeyedAlpha(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, uint32_t key, uint32_t alpha) { return 0; }
+EngineError DrawingSurface32::FrameRect(uint32_t colour, const Rect* rect) {
+    const Rect r = ResolveRect(rect);
+    // No rows, or rows without columns: the outline would fall outside the surface.
+    if (r.top >= r.bottom || r.left >= r.right) return 28;
+    const P32 c = Xrgb32::FromColorref(colour);
+    return raster::RunRect<P32>(this, &r, [c](const View<P32>& v, const Rect& rr) { raster::Frame(v, rr, c); });
+}
 
-EngineError DrawingSurface32::BlitCheckered(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+EngineError DrawingSurface32::AddColour(uint32_t colour, const Rect* rect) {
+    return ChannelFilter32(this, colour, rect, [](uint32_t p, uint32_t c) { return std::min(p + c, 255u); });
+}
 
-EngineError DrawingSurface32::BlitPattern(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, int32_t step) { return 0; }
+EngineError DrawingSurface32::SubtractColour(uint32_t colour, const Rect* rect) {
+    return ChannelFilter32(this, colour, rect, [](uint32_t p, uint32_t c) { return p > c ? p - c : 0u; });
+}
 
-EngineError DrawingSurface32::BlitAdd(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+EngineError DrawingSurface32::ScreenColour(uint32_t colour, const Rect* rect) {
+    return ChannelFilter32(this, colour, rect, [](uint32_t p, uint32_t c) { return p + ((255 - p) * c) / 256; });
+}
 
-EngineError DrawingSurface32::BlitSubtract(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+EngineError DrawingSurface32::MultiplyColour(uint32_t colour, const Rect* rect) {
+    return ChannelFilter32(this, colour, rect, [](uint32_t p, uint32_t c) { return (p * c) >> 8; });
+}
 
-EngineError DrawingSurface32::BlitMultiply(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+EngineError DrawingSurface32::GreyAverage(const Rect* rect) {
+    return Filter32(this, rect, [](P32 p) {
+        const uint32_t g = (Xrgb32::R(p) + Xrgb32::G(p) + Xrgb32::B(p)) / 3;
+        return Xrgb32::Make(g, g, g);
+    });
+}
 
-EngineError DrawingSurface32::BlitAlphaRgb(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, uint32_t alpha) { return 0; }
+EngineError DrawingSurface32::GreyWeighted(const Rect* rect) {
+    return Filter32(this, rect, [](P32 p) {
+        const uint32_t g = (3 * Xrgb32::R(p)) / 8 + Xrgb32::G(p) / 2 + Xrgb32::B(p) / 8;
+        return Xrgb32::Make(g, g, g);
+    });
+}
 
-EngineError DrawingSurface32::BlitMasked(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY) { return 0; }
+EngineError DrawingSurface32::Mosaic(int32_t blockSize, const Rect* rect, int32_t step, int32_t originX,
+                                     int32_t originY) {
+    if (blockSize <= 0 || step <= 0) return 2;
+    // At most about eight samples per block side.
+    if (blockSize / step > 15) step = blockSize / 8;
+    return raster::RunRect<P32>(this, rect, [&](const View<P32>& v, const Rect& r) {
+        raster::Mosaic<Xrgb32>(v, r, blockSize, step, originX, originY);
+    });
+}
 
-EngineError DrawingSurface32::BlitMaskedOpacity(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY, float opacity) { return 0; }
+EngineError DrawingSurface32::Blur(int32_t radius, DrawingSurface* source, const Rect* rect, int32_t step) {
+    if (radius <= 0) return 2;
+    if (!source) return 3;
+    if (step <= 0) return 2;
+    if (!dynamic_cast<DrawingSurface32*>(source)) return 27;
+    Rect r = ResolveRect(rect);
+    r.right = std::min(r.right, source->GetWidth());
+    r.bottom = std::min(r.bottom, source->GetHeight());
+    const int64_t reach = int64_t(radius) / step * step;
+    P32* d = static_cast<P32*>(LockPixels());
+    if (!d) return GetLastError();
+    const P32* s = static_cast<const P32*>(source->LockPixels());
+    if (!s) {
+        UnlockPixels();
+        return source->GetLastError();
+    }
+    View<const P32> sv{s, source->GetPitch(), source->GetWidth(), source->GetHeight()};
+    // Blurring a surface into itself reads a copy, not pixels already written.
+    std::vector<P32> copy;
+    if (source == this) {
+        copy.assign(s, s + int64_t(m_pitch) * m_height);
+        sv.pixels = copy.data();
+    }
+    raster::Blur<Xrgb32>(View<P32>{d, m_pitch, m_width, m_height}, sv, r, reach, step);
+    source->UnlockPixels();
+    return UnlockPixels();
+}
 
-EngineError DrawingSurface32::BlitMaskedMultiply(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY) { return 0; }
+EngineError DrawingSurface32::Sepia(const Rect* rect) {
+    const SepiaTables& t = Sepia32Tables();
+    const double k = double(0.003921569f);
+    return Filter32(this, rect, [&t, k](P32 p) {
+        const double l = (t.b[Xrgb32::B(p)] + t.r[Xrgb32::R(p)] + t.g[Xrgb32::G(p)]) * k;
+        return Xrgb32::Make(uint32_t(240.0 * l), uint32_t(200.0 * l), uint32_t(145.0 * l));
+    });
+}
 
-EngineError DrawingSurface32::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY) { return 0; }
+EngineError DrawingSurface32::Rotate(DrawingSurface* target, float angle, int32_t unused) {
+    if (!target) return 3;
+    if (target == this || !std::isfinite(angle)) return 2;
+    if (!dynamic_cast<DrawingSurface32*>(target)) return 27;
+    const P32* s = static_cast<const P32*>(LockPixels());
+    if (!s) return GetLastError();
+    P32* d = static_cast<P32*>(target->LockPixels());
+    if (!d) {
+        UnlockPixels();
+        return target->GetLastError();
+    }
+    raster::Rotate<P32>(View<const P32>{s, m_pitch, m_width, m_height},
+                        View<P32>{d, target->GetPitch(), target->GetWidth(), target->GetHeight()}, angle);
+    target->UnlockPixels();
+    return UnlockPixels();
+}
 
-EngineError DrawingSurface32::BlitMaskThreshold(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY, int32_t level) { return 0; }
+EngineError DrawingSurface32::Blit(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) { raster::CopyRows(a); });
+}
 
-EngineError DrawingSurface32::BlitDodge(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) { return 0; }
+// The key compare is of the whole source pixel, so a source top byte keeps a pixel.
+EngineError DrawingSurface32::BlitKeyed(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                        uint32_t key) {
+    const P32 k = Xrgb32::FromColorref(key);
+    return Blit32(this, x, y, source, sourceRect, [k](const BlitRows<P32>& a) { raster::CopyKeyed(a, k); });
+}
 
-EngineError DrawingSurface32::BlitDodgeKeyed(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, uint32_t key) { return 0; }
+EngineError DrawingSurface32::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSurface* source,
+                                                 const Rect* sourceRect, uint32_t key) {
+    const P32 k = Xrgb32::FromColorref(key);
+    return Blit32(this, x, y, source, sourceRect,
+                  [k](const BlitRows<P32>& a) { raster::CopyCheckered(a, true, k); });
+}
 
-EngineError DrawingSurface32::DodgeColour(int32_t x, int32_t y, uint32_t colour, const Rect* rect) { return 0; }
+namespace {
 
-EngineError DrawingSurface32::BlitMaskedDodge(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY) { return 0; }
+// (s*a + d*(255-a)) >> 8 with the alpha in COLORREF order (low byte red).
+inline P32 AlphaBlend(P32 d, P32 s, uint32_t ar, uint32_t ag, uint32_t ab) {
+    const uint32_t r = (((s >> 16) & 255u) * ar + ((d >> 16) & 255u) * (255 - ar)) >> 8;
+    const uint32_t g = (((s >> 8) & 255u) * ag + ((d >> 8) & 255u) * (255 - ag)) >> 8;
+    const uint32_t b = ((s & 255u) * ab + (d & 255u) * (255 - ab)) >> 8;
+    return (r << 16) | (g << 8) | b;
+}
 
-EngineError DrawingSurface32::BlitMaskedOverlay(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect, DrawingSurface* mask, int32_t maskX, int32_t maskY) { return 0; }
+// One alpha for all channels: red and blue share a multiply (no lane exceeds 16 bits).
+inline P32 AlphaBlendGrey(P32 d, P32 s, uint32_t a) {
+    const uint32_t na = 255 - a;
+    const uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
+    return rb | g;
+}
+
+template <bool kKeyed>
+EngineError AlphaBlit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                        P32 key, uint32_t alpha) {
+    const uint32_t ar = alpha & 255u, ag = (alpha >> 8) & 255u, ab = (alpha >> 16) & 255u;
+    if (ar == ag && ag == ab)
+        return Blit32(self, x, y, source, sourceRect, [=](const BlitRows<P32>& rows) {
+            raster::EachPixel(rows, [=](P32 d, P32 s) { return !kKeyed || s != key ? AlphaBlendGrey(d, s, ar) : d; });
+        });
+    return Blit32(self, x, y, source, sourceRect, [=](const BlitRows<P32>& rows) {
+        raster::EachPixel(rows,
+                          [=](P32 d, P32 s) { return !kKeyed || s != key ? AlphaBlend(d, s, ar, ag, ab) : d; });
+    });
+}
+
+} // namespace
+
+EngineError DrawingSurface32::BlitKeyedAlpha(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                             uint32_t key, uint32_t alpha) {
+    return AlphaBlit32<true>(this, x, y, source, sourceRect, Xrgb32::FromColorref(key), alpha);
+}
+
+EngineError DrawingSurface32::BlitCheckered(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    return Blit32(this, x, y, source, sourceRect,
+                  [](const BlitRows<P32>& a) { raster::CopyCheckered(a, false, P32(0)); });
+}
+
+EngineError DrawingSurface32::BlitPattern(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                          int32_t step) {
+    if (step < 0 || step > 15) return 2;
+    return Blit32(this, x, y, source, sourceRect, [step](const BlitRows<P32>& a) { raster::CopyPattern(a, step); });
+}
+
+EngineError DrawingSurface32::BlitAdd(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
+        raster::EachPixel(a, [](P32 d, P32 s) {
+            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return std::min(dc + sc, 255u); });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitSubtract(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
+        raster::EachPixel(a, [](P32 d, P32 s) {
+            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return dc > sc ? dc - sc : 0u; });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitMultiply(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
+        raster::EachPixel(a, [](P32 d, P32 s) {
+            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return (dc * sc) >> 8; });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitAlphaRgb(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                           uint32_t alpha) {
+    return AlphaBlit32<false>(this, x, y, source, sourceRect, 0, alpha);
+}
+
+EngineError DrawingSurface32::BlitMasked(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                         DrawingSurface* mask, int32_t maskX, int32_t maskY) {
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
+            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
+                return (dc * (255 - mc) + sc * mc) >> 8;
+            });
+        });
+    });
+}
+
+// a = m * opacity, truncated; evaluated in double (opacity 0.7 and m = 10 give 6).
+EngineError DrawingSurface32::BlitMaskedOpacity(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                                DrawingSurface* mask, int32_t maskX, int32_t maskY, float opacity) {
+    uint32_t scaled[256];
+    OpacityTable(opacity, scaled);
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [&](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [&](P32 d, P32 s, P32 m) {
+            return PerChannel3(d, s, m, [&](uint32_t dc, uint32_t sc, uint32_t mc) {
+                const uint32_t al = scaled[mc];
+                return (dc * (255 - al) + sc * al) >> 8;
+            });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitMaskedMultiply(int32_t x, int32_t y, DrawingSurface* source,
+                                                 const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
+                                                 int32_t maskY) {
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
+            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
+                const uint32_t t = (dc * (255 - mc) + sc * mc) >> 8;
+                return (t * sc) >> 8;
+            });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSurface* source,
+                                                 const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
+                                                 int32_t maskY) {
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
+            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
+                return ((dc * sc / 255) * (255 - mc)) / 255 + sc * mc / 255;
+            });
+        });
+    });
+}
+
+EngineError DrawingSurface32::BlitMaskThreshold(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                                DrawingSurface* mask, int32_t maskX, int32_t maskY, int32_t level) {
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY,
+                    [level](const BlitRows<P32>& a) { raster::CopyThreshold(a, 255u, level); });
+}
+
+EngineError DrawingSurface32::BlitDodge(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
+    const uint8_t* t = DodgeTable().data();
+    return Blit32(this, x, y, source, sourceRect, [t](const BlitRows<P32>& a) {
+        raster::EachPixel(a, [t](P32 d, P32 s) { return Dodge(t, d, s); });
+    });
+}
+
+EngineError DrawingSurface32::BlitDodgeKeyed(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                             uint32_t key) {
+    const uint8_t* t = DodgeTable().data();
+    const P32 k = Xrgb32::FromColorref(key);
+    return Blit32(this, x, y, source, sourceRect, [t, k](const BlitRows<P32>& a) {
+        raster::EachPixel(a, [t, k](P32 d, P32 s) { return s != k ? Dodge(t, d, s) : d; });
+    });
+}
+
+// Clipped to the surface like FillRect, though callers keep the area inside.
+EngineError DrawingSurface32::DodgeColour(int32_t x, int32_t y, uint32_t colour, const Rect* rect) {
+    const int64_t w = rect ? int64_t(rect->right) - rect->left : m_width;
+    const int64_t h = rect ? int64_t(rect->bottom) - rect->top : m_height;
+    if (w < 0 && h < 0) return 29;
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + w, m_width), bottom = std::min<int64_t>(int64_t(y) + h, m_height);
+    P32* p = static_cast<P32*>(LockPixels());
+    if (!p) return GetLastError();
+    const uint8_t* t = DodgeTable().data();
+    const P32 c = Xrgb32::FromColorref(colour);
+    for (int64_t row = top; row < bottom; ++row) {
+        P32* line = p + row * m_pitch;
+        for (int64_t col = left; col < right; ++col) line[col] = Dodge(t, line[col], c);
+    }
+    return UnlockPixels();
+}
+
+EngineError DrawingSurface32::BlitMaskedDodge(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                              DrawingSurface* mask, int32_t maskX, int32_t maskY) {
+    const uint8_t* t = DodgeTable().data();
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [t](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [t](P32 d, P32 s, P32 m) {
+            if (m == 0) return d;
+            const P32 e = PerChannel(s, m, [](uint32_t sc, uint32_t mc) { return (sc * mc) >> 8; });
+            return Dodge(t, d, e);
+        });
+    });
+}
+
+// Grey from the red channels only; 1/255 is the single-precision 0.003921569.
+EngineError DrawingSurface32::BlitMaskedOverlay(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
+                                                DrawingSurface* mask, int32_t maskX, int32_t maskY) {
+    return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
+            if (m == 0) return d;
+            const float k = 0.003921569f;
+            const float t = float((Xrgb32::R(m) * Xrgb32::R(s)) >> 8) * k;
+            const uint32_t o = Xrgb32::R(d);
+            const float on = float(o) * k;
+            const uint32_t v = o >= 128 ? 255u - uint32_t((1.0f - t) * (1.0f - on) * 2.0f * 255.0f)
+                                        : uint32_t(t * on * 2.0f * 255.0f);
+            return Xrgb32::Make(v, v, v);
+        });
+    });
+}
