@@ -2,9 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/headless/Headless.h"
+
 namespace platform::headless {
 
-HeadlessAudio::HeadlessAudio() = default;
+HeadlessAudio::HeadlessAudio() {
+  AddAdvanceHook(platform::headless::Stage::Mixer, [this](const AdvanceInfo& a) {
+    const uint64_t from = a.fromElapsed * Mixer::kRate / 1000;
+    const uint64_t to = a.toElapsed * Mixer::kRate / 1000;
+    if (to > from) renderFrames(static_cast<size_t>(to - from));
+  });
+}
 
 HeadlessAudio& HeadlessAudio::instance() {
   // Never destroyed: buffers owned by static objects may outlive main.
@@ -51,17 +59,10 @@ void HeadlessAudio::close() {
   open_ = false;
 }
 
-void HeadlessAudio::advanceMs(uint32_t ms) {
-  elapsedMs_ += ms;
-  const uint64_t target = elapsedMs_ * Mixer::kRate / 1000;
-  if (target > renderedFrames_) renderFrames(static_cast<size_t>(target - renderedFrames_));
-}
-
 void HeadlessAudio::renderFrames(size_t frames) {
   const size_t at = capture_.size();
   capture_.resize(at + frames * 2);
   mixer_.render(capture_.data() + at, frames);
-  renderedFrames_ += frames;
 }
 
 bool HeadlessAudio::writeCaptureWav(const std::string& path) const {
@@ -96,8 +97,6 @@ void HeadlessAudio::reset() {
   close();
   failStage_ = Stage::None;
   capture_.clear();
-  elapsedMs_ = 0;
-  renderedFrames_ = 0;
   mixer_.failNextLock(AudioResult::Ok);
 }
 

@@ -26,23 +26,21 @@ class HeadlessAudio final : public AudioDevice {
 
   // The next opening fails at this stage (once).
   void failStage(Stage s) { failStage_ = s; }
-  // Virtual time moved on by ms: render exactly the frames that fall in it.
-  void advanceMs(uint32_t ms);
+  // Renders frames into the capture (the advance hook does this as virtual time
+  // moves: exactly the frames that fall into each stretch).
   void renderFrames(size_t frames);
   const std::vector<int16_t>& capture() const { return capture_; }
   size_t capturedFrames() const { return capture_.size() / 2; }
   void clearCapture() { capture_.clear(); }
   bool writeCaptureWav(const std::string& path) const;
   Mixer& mixer() { return mixer_; }
-  // Back to a fresh state: closed, no injections, empty capture, time at zero.
+  // Back to a fresh state: closed, no injections, empty capture.
   void reset();
 
  private:
   HeadlessAudio();
   Mixer mixer_;
   std::vector<int16_t> capture_;
-  uint64_t elapsedMs_ = 0;
-  uint64_t renderedFrames_ = 0;
   Stage failStage_ = Stage::None;
   bool created_ = false;
   bool open_ = false;
