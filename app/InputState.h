@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/HitRect.h"
+#include "app/InputSource.h"
+#include "app/RepeatTimer.h"
+
+
+// Input codes besides the virtual-key codes of the keyboard.
+using InputCode = int32_t;
+inline constexpr InputCode kInputNone = 0;
+inline constexpr InputCode kInputLeftButton = 1;
+inline constexpr InputCode kInputRightButton = 2;
+inline constexpr InputCode kInputMiddleButton = 4;
+inline constexpr InputCode kInputWheelUp = 275;
+inline constexpr InputCode kInputWheelDown = 276;
+inline constexpr InputCode kInputDrag = 277;
+inline constexpr InputCode kInputControl = 17;
+
+// The one pending input code with its key-repeat filter, and the click rectangles.
+class InputState {
+public:
+    static constexpr int32_t kHitRectCount = 550;
+    static constexpr int32_t kFirstRepeatDelay = 400;
+    static constexpr int32_t kRepeatDelay = 150;
+
+    InputState();
+    explicit InputState(InputSource* source);
+    virtual ~InputState();
+
+    // Null selects the platform source.
+    void SetSource(InputSource* source);
+
+    void Update();
+    void OnKey(InputCode code, int32_t pressed);
+    InputCode GetCode();
+    int32_t IsCode(InputCode code) const { return code == currentCode ? 1 : 0; }
+    int32_t IsHeld();
+    void Consume();
+    void Release(InputCode code);
+    int32_t HitTest(platform::WindowHandle window);
+    int32_t CursorMoved(platform::WindowHandle window);
+    int32_t FindNthEnabled(int32_t n) const;
+    void SetHitRect(int32_t i, int32_t x, int32_t y, int32_t width, int32_t height);
+    void ClearHitRects();
+
+    // Written by the window procedure.
+    void SetCode(InputCode code) { currentCode = code; }
+
+    RepeatTimer repeatTimer;
+    InputCode currentCode = 0;
+    HitRect hitRects[kHitRectCount];
+    int32_t cursorX = 0;
+    int32_t cursorY = 0;
+
+private:
+    InputSource& Source();
+    InputSource* source = nullptr;
+};
+
+extern InputState g_InputState;
