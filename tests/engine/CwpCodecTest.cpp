@@ -234,6 +234,28 @@ TEST(CwpCodecTest, DamagedPicturesFailAndLeaveTheSurfaceEmpty) {
     }
 }
 
+TEST(CwpCodecTest, MagentaKeysOutInBothFamilies) {
+    Presenters ps;
+    // What the encoder stores for opaque magenta: top byte 0.
+    const std::vector<uint8_t> cwp = ToCwp(SavePng(Make32(ps.p32, 2, 1, {0x00FF00FF, 0x00ABCDEF})));
+    for (Presenter* p : {static_cast<Presenter*>(&ps.p32), static_cast<Presenter*>(&ps.p16)}) {
+        const bool sixteen = p == &ps.p16;
+        DrawingSurface* src = p->CreateDrawingSurface(0);
+        ASSERT_EQ(Load(src, cwp), 0);
+        DrawingSurface* dst = p->CreateDrawingSurface(0);
+        ASSERT_EQ(dst->Create(2, 1), 0);
+        ASSERT_EQ(dst->FillRect(0x563412, nullptr), 0); // COLORREF of 0x123456
+        ASSERT_EQ(dst->BlitKeyed(0, 0, src, nullptr, 0xFF00FF), 0);
+        if (sixteen) {
+            const std::vector<uint16_t> px = Pixels<uint16_t>(dst);
+            EXPECT_EQ(px[0], uint16_t(0x12 >> 3 << 10 | 0x34 >> 3 << 5 | 0x56 >> 3));
+            EXPECT_NE(px[1], px[0]);
+        } else {
+            EXPECT_EQ(Pixels<uint32_t>(dst), (std::vector<uint32_t>{0x123456, 0xABCDEF}));
+        }
+    }
+}
+
 TEST(CwpCodecTest, OnlyCreated32BitSurfacesAreSaved) {
     Presenters ps;
     CwpCodec codec;
