@@ -1,0 +1,159 @@
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "PlatformTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/PeriodicTimer.h"
+#include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SdlTesting.h"
+
+using namespace platform;
+using plat_test::Inbox;
+
+namespace {
+
+// SDL keycodes by value: tests do not include SDL.
+constexpr int32_t kSdlReturn = 13, kSdlA = 'a', kSdl7 = '7', kSdlEscape = 27;
+constexpr int32_t kSdlF1 = 0x4000003A, kSdlF4 = 0x4000003D, kSdlF10 = 0x40000043;
+constexpr int32_t kSdlRight = 0x4000004F, kSdlLeft = 0x40000050, kSdlDown = 0x40000051, kSdlUp = 0x40000052;
+constexpr int32_t kSdlLCtrl = 0x400000E0, kSdlRCtrl = 0x400000E4, kSdlLAlt = 0x400000E2, kSdlKpEnter = 0x40000058;
+constexpr uint16_t kModLAlt = 0x0100;
+
+TEST(SdlKeys, MapToVirtualKeys)
+{
+    const std::pair<int32_t, uint32_t> table[] = {
+        {kSdlA, 'A'},          {'z', 'Z'},           {kSdl7, '7'},          {kSdlReturn, VK_RETURN},
+        {kSdlKpEnter, VK_RETURN}, {kSdlEscape, VK_ESCAPE}, {' ', VK_SPACE},   {kSdlF1, VK_F1},
+        {kSdlF10, VK_F10},     {kSdlLeft, VK_LEFT},  {kSdlUp, VK_UP},       {kSdlRight, VK_RIGHT},
+        {kSdlDown, VK_DOWN},   {kSdlLCtrl, VK_CONTROL}, {kSdlRCtrl, VK_CONTROL}, {kSdlLAlt, VK_MENU},
+        {0x4000004B, VK_PRIOR}, {0x4000004E, VK_NEXT}, {0x4000004A, VK_HOME}, {0x4000004D, VK_END},
+        {'\b', VK_BACK},       {'\t', VK_TAB},       {0x40000101, 0} /* SDLK_MUTE: not a game key */,
+    };
+    for (auto [sdl, vk] : table) EXPECT_EQ(sdl::VkFromSdlKeycode(sdl), vk) << std::hex << sdl;
+}
+
+class SdlWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SdlVideoAvailable()) {
+            if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
+                FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        }
+        ASSERT_TRUE(UseBackend(BackendKind::Sdl));
+        Inbox().clear();
+    }
+    void TearDown() override
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+        UseBackend(BackendKind::Headless);
+    }
+    // Dispatches messages until pred holds or the time runs out.
+    bool PumpUntil(const std::function<bool()>& pred, int ms = 3000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        Message m;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (PeekMessage(&m, PM_REMOVE)) DispatchMessage(&m);
+            else WaitMessage(20);
+        }
+        return true;
+    }
+    bool Received(uint32_t message, WParam wParam)
+    {
+        for (const auto& r : Inbox())
+            if (r.message == message && r.wParam == wParam) return true;
+        return false;
+    }
+    WindowHandle window = 0;
+};
+
+TEST_F(SdlWindow, OpensTranslatesInputTimesAndCloses)
+{
+    // "テスト" in Shift-JIS: the caption goes through CP932 to UTF-8.
+    window = CreateMainWindow("\x83\x65\x83\x58\x83\x67", plat_test::RecordingProc);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(FindWindow("\x83\x65\x83\x58\x83\x67"), window);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetFocus(window);
+    EXPECT_TRUE(SetClientSizeCentred(window, 800, 600));
+    EXPECT_GT(DesktopBitsPerPixel(), 0);
+    std::vector<uint32_t> picture(800 * 600, 0x336699);
+    EXPECT_TRUE(Present(window, Picture{picture.data(), 800, 600, 800 * 4, DibFamily::Xrgb8888}));
+
+    sdl::InjectKey(kSdlReturn, true);
+    sdl::InjectKey(kSdlReturn, false);
+    ASSERT_TRUE(PumpUntil([&] { return Received(WM_KEYUP, VK_RETURN); }));
+    EXPECT_TRUE(Received(WM_KEYDOWN, VK_RETURN));
+
+    sdl::InjectButton(1, true, 400, 300);
+    sdl::InjectButton(1, false, 400, 300);
+    sdl::InjectWheel(1);
+    sdl::InjectWheel(-1);
+    ASSERT_TRUE(PumpUntil([&] { return Received(WM_MOUSEWHEEL, static_cast<WParam>(0xFF88u) << 16); }));
+    EXPECT_TRUE(Received(WM_LBUTTONDOWN, MK_LBUTTON));
+    EXPECT_TRUE(Received(WM_LBUTTONUP, 0));
+    EXPECT_TRUE(Received(WM_MOUSEWHEEL, static_cast<WParam>(120) << 16));
+    for (const auto& r : Inbox()) {
+        if (r.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(static_cast<uint32_t>(r.lParam), 400u | 300u << 16);
+        }
+    }
+
+    // Ctrl held: our own repeat makes further key-downs (X does not repeat modifiers).
+    Inbox().clear();
+    sdl::InjectKey(kSdlLCtrl, true);
+    int ctrlDowns = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        ctrlDowns = 0;
+        for (const auto& r : Inbox()) ctrlDowns += r.message == WM_KEYDOWN && r.wParam == VK_CONTROL;
+        return ctrlDowns >= 3;
+    }));
+    sdl::InjectKey(kSdlLCtrl, false);
+
+    // Window timer and the periodic timer thread.
+    SetTimer(window, 5, 20);
+    PeriodicTimer periodic;
+    const WindowHandle target = window;
+    ASSERT_TRUE(periodic.Start(60, [target] { PostMessage(target, 0x8001, 0, 0); }));
+    int ticks = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        ticks = 0;
+        for (const auto& r : Inbox()) ticks += r.message == 0x8001;
+        return ticks >= 5 && Received(WM_TIMER, 5);
+    }));
+    periodic.Stop();
+    KillTimer(window, 5);
+
+    EXPECT_TRUE(SetFullScreen(window, true));
+    EXPECT_TRUE(Present(window, Picture{picture.data(), 800, 600, 800 * 4, DibFamily::Xrgb8888}));
+    EXPECT_TRUE(SetFullScreen(window, false));
+
+    // F10 and Alt combinations are system keys; Alt+F4 closes through the default handling.
+    Inbox().clear();
+    sdl::InjectKey(kSdlF10, true);
+    sdl::InjectKey(kSdlF10, false);
+    sdl::InjectKey(kSdlLAlt, true, kModLAlt);
+    sdl::InjectKey(kSdlF4, true, kModLAlt);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(Received(WM_SYSKEYDOWN, VK_F10));
+    EXPECT_FALSE(Received(WM_KEYDOWN, VK_F10));
+    EXPECT_TRUE(Received(WM_SYSKEYDOWN, VK_F4));
+    EXPECT_TRUE(Received(WM_CLOSE, 0));
+    EXPECT_EQ(Inbox().back().message, WM_DESTROY);
+}
+
+TEST_F(SdlWindow, CloseBoxEndsInDestroy)
+{
+    window = CreateMainWindow("close box", plat_test::RecordingProc);
+    ASSERT_NE(window, 0u);
+    ShowWindow(window, SW_SHOWNORMAL);
+    sdl::InjectClose();
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_EQ(Inbox().back().message, WM_DESTROY);
+}
+
+} // namespace
