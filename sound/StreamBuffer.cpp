@@ -37,8 +37,9 @@ StreamBuffer::~StreamBuffer() { StreamBuffer::Release(); }
 
 uint32_t StreamBuffer::SegmentSizeFor(uint32_t bps, uint32_t align) {
   if (align == 0) return 0;
-  const uint32_t seg = bps * 4 / kSegments;
-  return seg - seg % align;
+  // A whole number of bytes (4 s / 16 can be fractional, e.g. 11,025 Hz mono): the ring
+  // is then exactly 16 segments, which for 1-, 2- and 4-byte blocks is whole blocks.
+  return bps * 4 / kSegments;
 }
 
 void StreamBuffer::Release() {

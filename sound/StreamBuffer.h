@@ -50,8 +50,8 @@ class StreamBuffer : public SoundBuffer, public MultimediaTimer {
   int ParseWaveHeader(const char* name);
   int ParseOggHeader(const char* name);
 
-  // Ring geometry for a format: segment = a sixteenth of four seconds, rounded down to
-  // whole blocks; ring = 16 segments.
+  // Ring geometry for a format: segment = a sixteenth of four seconds in whole bytes;
+  // ring = 16 segments.
   static uint32_t SegmentSizeFor(uint32_t bytesPerSecond, uint32_t blockAlign);
 
   uint32_t RingSize() const { return ringSize; }
