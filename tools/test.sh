@@ -11,7 +11,12 @@ run_suite() {   # build dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # The SDL window test needs a display: without one, run the tests inside Xvfb.
+  local wrap=()
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    wrap=(env VELM_REQUIRE_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24")
+  fi
+  "${wrap[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
 echo "== normal build"
