@@ -1,6 +1,5 @@
 #include <SDL.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "platform/MessageBox.h"
+#include "platform/Sjis.h"
 #include "platform/WindowCore.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
@@ -28,34 +28,10 @@ using detail::WindowState;
 
 constexpr WindowHandle kForeignWindow = 0xF0000001u;
 
-std::string Cp932ToUtf8(const std::string& sjis)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return sjis;
-    std::string out;
-    char buffer[1024];
-    char* in = const_cast<char*>(sjis.data());
-    size_t inLeft = sjis.size();
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A byte CP932 does not know: show a replacement and go on.
-            out += "?";
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
 // Windows line ends show as doubled lines in SDL's boxes.
 std::string DisplayText(const std::string& sjis)
 {
-    std::string utf8 = Cp932ToUtf8(sjis);
+    std::string utf8 = SjisToUtf8(sjis);
     std::string out;
     for (size_t i = 0; i < utf8.size(); ++i) {
         if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
