@@ -83,8 +83,12 @@ void Presenter::ClearList() {
 EngineError Presenter::PresentAll() { return Present(nullptr); }
 
 EngineError Presenter::OnPaint() {
-    // The window backends repaint the whole client area.
-    return Present(nullptr);
+    platform::Rect paint{0, 0, m_desc.width, m_desc.height};
+    const bool painting = platform::BeginPaint(m_desc.window, &paint);
+    const Rect area{paint.left, paint.top, paint.right, paint.bottom};
+    const EngineError e = Present(&area);
+    if (painting) platform::EndPaint(m_desc.window);
+    return e;
 }
 
 platform::WindowHandle Presenter::AcquireWindowDC() const {
