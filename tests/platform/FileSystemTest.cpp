@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/Sjis.h"
+#include "platform/Volumes.h"
+
+namespace {
+
+TEST(FileSystem, WindowsWildcards) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "README", true},  {"*.*", "a.b", true},      {"*.cwp", "BG01.CWP", true},
+        {"install.*", "install", true}, {"install.*", "install.exe", true}, {"*.eog", "a.ogg", false},
+        {"??.eog", "01.eog", true}, {"??.eog", "001.eog", false}, {"*.LNK", "game.lnk", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(FileSystem, PathsMapBackslashesOutsidePairsAndResolveCase) {
+    const std::string root = std::string(VELM_BINARY_DIR) + "/fs_case";
+    const std::string win = platform::WindowsPathFromNative(root);
+    platform::CreateDirectory(win);
+    platform::CreateDirectory(win + "\\Voice");
+    const char data[] = "x";
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(win + "\\Voice\\A01.EOG", data, 1));
+    // Case-insensitive look-up of each component.
+    EXPECT_EQ(platform::NativePath(win + "\\voice\\a01.eog"), root + "/Voice/A01.EOG");
+    EXPECT_TRUE(platform::FileExists(win + "\\VOICE\\a01.Eog"));
+    // 表 is 95 5C: its second byte is no separator.
+    const std::string hyou = platform::Utf8ToSjis("表");
+    EXPECT_EQ(platform::NativePath(win + "\\" + hyou + "\\x"), root + "/表/x");
+    std::vector<platform::FindData> found;
+    ASSERT_TRUE(platform::FindFiles(win + "\\voice\\*.*", &found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "A01.EOG");
+    EXPECT_FALSE(platform::FindFiles(win + "\\nothing\\*.*", &found));
+    platform::DeleteFile(win + "\\Voice\\A01.EOG");
+    EXPECT_TRUE(platform::FindFiles(win + "\\voice\\*.*", &found));  // empty is no failure
+    EXPECT_TRUE(found.empty());
+    platform::RemoveDirectory(win + "\\Voice");
+    platform::RemoveDirectory(win);
+}
+
+TEST(FileSystem, DrivesAndProgramFolder) {
+    platform::SetHomeDriveForTest(VELM_BINARY_DIR);
+    EXPECT_EQ(platform::NativePath("C:\\quor\\games\\"), std::string(VELM_BINARY_DIR) + "/quor/games");
+    EXPECT_EQ(platform::WindowsPathFromNative(std::string(VELM_BINARY_DIR) + "/a/b"), "C:\\a\\b");
+    EXPECT_EQ(platform::WindowsPathFromNative("/usr/share"), "Z:\\usr\\share");
+    EXPECT_EQ(platform::GetDriveType('c'), platform::DRIVE_FIXED);
+    platform::SetDiscsForTest({{'D', platform::DRIVE_CDROM, VELM_BINARY_DIR, "PLUVINEK"}});
+    std::string label;
+    EXPECT_TRUE(platform::GetVolumeLabel('D', &label));
+    EXPECT_EQ(label, "PLUVINEK");
+    EXPECT_EQ(platform::GetDriveType('D'), platform::DRIVE_CDROM);
+    EXPECT_EQ(platform::GetDriveType('Q'), platform::DRIVE_NO_ROOT_DIR);
+    platform::ClearDiscsForTest();
+    platform::SetHomeDriveForTest(getenv("HOME") ? getenv("HOME") : "/");
+    const std::string folder = platform::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_TRUE(platform::DirectoryExists(folder));
+}
+
+}  // namespace
