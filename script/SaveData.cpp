@@ -79,8 +79,8 @@ std::string SaveData::FilePath()
 int SaveData::WriteFile()
 {
     MemoryStream plain;
-    plain.SetBufferSize(uint32_t(kSaveFilePlainSize));
-    if (plain.GetBufferSize() != kSaveFilePlainSize)
+    plain.SetBufferSize(int32_t(kSaveFilePlainSize));
+    if (size_t(plain.GetBufferSize()) != kSaveFilePlainSize)
         return 0;
     std::memcpy(plain.GetBuffer(), slots.get(), kSaveFilePlainSize);
     MemoryStream scrambled;
@@ -89,7 +89,9 @@ int SaveData::WriteFile()
         return 0;
     std::string path = FilePath();
     if (writeHook)
-        return writeHook(path, scrambled.GetBuffer(), scrambled.GetBufferPosition()) ? (loaded = 1) : 0;
+        return writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()), size_t(scrambled.GetBufferPosition()))
+                   ? (loaded = 1)
+                   : 0;
     // One file holds every game: it is replaced whole or not at all.
     std::string temp = path + ".tmp";
     if (scrambled.SaveToFile(temp.c_str(), 0) != 0) {
@@ -113,7 +115,7 @@ int SaveData::ReadFile()
     StreamScrambler scrambler;
     if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
         return 0;
-    size_t n = plain.GetBufferSize();
+    size_t n = size_t(plain.GetBufferSize());
     if (n > kSaveFilePlainSize)
         n = kSaveFilePlainSize;
     std::memcpy(static_cast<void*>(slots.get()), plain.GetBuffer(), n);

@@ -119,11 +119,12 @@ int Scenario::Load(const char* name, int mode)
     if (debug) {
         lineMap.clear();
         if (lineMapStream.LoadFromFile((folder + "modebug.bin").c_str(), 0) == 0)
-            lineMap = ParseLineMap(lineMapStream.GetBuffer(), lineMapStream.GetBufferSize(), kLineMapLimit);
+            lineMap = ParseLineMap(reinterpret_cast<const uint8_t*>(lineMapStream.GetBuffer()),
+                                   size_t(lineMapStream.GetBufferSize()), kLineMapLimit);
         sourceView.clear();
         sourceViewReader.SetDelimiters("\n");
         if (sourceViewReader.Load(source.c_str()) == 0) {
-            std::vector<char> line(sourceViewReader.GetBufferSize() + 1);
+            std::vector<char> line(size_t(sourceViewReader.GetBufferSize()) + 1);
             bool boxShown = false;
             while (sourceViewReader.GetBufferPosition() < sourceViewReader.GetBufferSize()) {
                 if (sourceViewReader.NextToken(line.data()) != 0)
@@ -144,7 +145,8 @@ int Scenario::Load(const char* name, int mode)
 
 int Scenario::LoadTables()
 {
-    if (!image.Parse(program.GetBuffer(), program.GetBufferSize())) {
+    if (program.GetBufferSize() <= 0 ||
+        !image.Parse(reinterpret_cast<const uint8_t*>(program.GetBuffer()), size_t(program.GetBufferSize()))) {
         labels.clear();
         texts.clear();
         return 0;
@@ -247,8 +249,10 @@ int Scenario::DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& coun
     count = 0;
     const ScenarioOpcode* info = FindScenarioOpcode(op);
     uint32_t at = start;
-    if (!info)
+    if (!info) {
+        pos = start;
         return 1;
+    }
     const uint8_t* d = image.Data();
     const size_t end = image.CodeEnd();
     for (const char* k = info->operands; *k; ++k) {
