@@ -1,0 +1,134 @@
+#pragma once
+// The installer's one application object: the parsed script, the page state, the
+// paths and the launch hand-over.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "installer/SetupPage.h"
+#include "platform/Window.h"
+#include "installer/SetupTokenizer.h"
+
+enum SetupState : int32_t {
+    kStateBeforeStart = 0,
+    kStateHeader = 1,
+    kStatePage = 2,
+    kStateMenu = 3,
+    kStatePaneText = 4,
+    kStatePaneOptions = 5,
+    kStateInstall = 6,
+    kStateRejected = 8,
+    kStateReady = 9,
+    kStateCopyDisc1 = 10,
+    kStateCopyDisc2 = 11,
+    kStateCopyDisc3 = 12,
+    kStateLargeFile = 13,
+    kStateListDone = 14,
+    kStateSuccess = 15,
+    kStateFailure = 16,
+};
+
+class SetupController {
+public:
+    SetupController();
+    virtual ~SetupController();
+    SetupController(const SetupController&) = delete;
+    SetupController& operator=(const SetupController&) = delete;
+
+    // Clears the script, the pages and the launch state (after a rejected script, on
+    // window destruction, and at the end).
+    void Reset();
+
+    // Parses "install.ist"; 1 when the script was accepted (state 9).
+    int LoadScript(const char* fileName);
+    // The same from bytes already read (tests, fuzzing).
+    int LoadScriptFromMemory(std::string_view bytes);
+    // Turns the token just read into a text: a number names a text entry.
+    std::string ResolveText(std::string_view token) const;
+    int CountTextParts(int32_t id) const;
+
+    // Sets the operating-system code and the NT5/Vista flags; 0 when the system is unknown.
+    int CheckOsVersion();
+
+    // --- system
+    int32_t vista = 0;
+    int32_t nt5 = 0;
+    int32_t wide = 0;
+    int32_t reduce = 0;
+    int32_t presetOnly = 0;
+    int32_t windowWidth = 640;
+    int32_t windowHeight = 480;
+
+    // --- texts
+    std::array<TextEntry, 100> texts;
+    int32_t lastText = -1;
+
+    // --- pages
+    int32_t installStartPage = -1;
+    int32_t uninstallStartPage = -1;
+    std::array<int32_t, 20> history{};
+    int32_t historyDepth = 0;
+    int32_t itemTextIndex = -1;
+
+    // --- paths
+    SetupPath installRoot;
+    SetupPath installSubFolder;
+    std::array<int32_t, 20> savedPaneFlags{};
+    std::array<SetupText, 20> savedPaneTexts;
+
+    // --- script
+    std::array<SetupPage, 20> pages;
+    int32_t lastPage = -1;
+    SetupTokenizer tokenizer;
+    int32_t firstPreset = -1;
+
+    // --- header
+    int32_t checkDirectX = 0;
+    SetupPath applicationName;
+    SetupPath exeFile;
+    SetupPath infoFile;
+    SetupPath readmeFile;
+    SetupPath setupExe;
+    std::array<SetupPath, 10> saveFiles;
+    SetupPath saveFolder;
+    SetupPath demoLabel;
+    std::array<SetupPath, 3> discLabels;
+    SetupText caption;
+    SetupText backgroundName;
+    int32_t readmeOption = 0;
+    int32_t autorun = 0;  // "/a"
+    platform::WindowHandle window = 0;
+    SetupPath profileName;
+
+    // --- look
+    SetupRect menuRect, paneRect, helpRect;
+    uint32_t windowTint = 0x646464;
+    uint32_t cursorColour = 0x00FF00;
+    FixedText<7> selectColour, menuColour, opTitleColour, opSelectColour, installColour, errorColour;
+
+    // --- run
+    int32_t uninstallMode = 0;
+    int32_t state = kStateBeforeStart;
+    int32_t focus = -1;
+    int32_t lastHotSpotCode = -1;
+    int32_t previousFocus = -1;
+    int32_t inputWord = 0;
+    int32_t lastKey = 0;
+
+    // --- launch
+    SetupPath launchFolder;
+    SetupPath firstLaunchFolder;
+    SetupPath filePath;
+    int32_t discFlags = 0;  // 1 disc 2 needed, 16 disc 3 needed
+    int32_t dxMajor = 0;
+    int32_t dxMinor = 0;
+    int32_t osCode = 0;
+    std::array<SetupPath, 5> dxInstallerPaths;  // by operating-system code
+
+private:
+    friend class SetupScriptParser;
+    void SetDefaultColours();
+};
+
+extern SetupController g_SetupController;

@@ -1,0 +1,15 @@
+#pragma once
+// Path checks and folder chains of the installer, on Windows-style Shift-JIS paths.
+#include <string_view>
+
+#include "platform/Window.h"
+
+// 1 when the path is absolute ("X:\..."), optionally quoted, without forbidden
+// characters or doubled backslashes, and ends within 260 characters.
+int IsValidPath(std::string_view path);
+// Creates every folder along the path up to its last "\"; 0 when the path is invalid.
+int CreateDirectoryChain(std::string_view path);
+// Removes the folders along the path from the deepest upwards, stopping at the first
+// that cannot be removed; 0 when the path is invalid.
+int RemoveDirectoryChain(std::string_view path);
+platform::WindowHandle SubProgOwner();

@@ -1,0 +1,21 @@
+#pragma once
+// The installer's utility module: message boxes with a registered owner and caption,
+// and the small services every page uses.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/MessageBox.h"
+
+// A box with an explicit owner (null: none); text and caption are Shift-JIS.
+int SetupMessageBox(platform::WindowHandle owner, std::string_view text, std::string_view caption, uint32_t flags);
+
+// Tests answer the boxes themselves; null restores the real boxes.
+using SetupMessageBoxHook = std::function<int(platform::WindowHandle owner, std::string_view text, std::string_view caption, uint32_t flags)>;
+void SetupSetMessageBoxHook(SetupMessageBoxHook hook);
+
+// Keeps the owner and caption for ShowMessage and BrowseFolder.
+void SubProgRegister(platform::WindowHandle owner, std::string_view caption);
+// OK box with the registered owner and caption.
+int ShowMessage(std::string_view text);
