@@ -39,6 +39,8 @@ TEST(SdlAudio, PlayedSoundReachesTheDiskDriverFile) {
   b.reset();
   audio.close();
   unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_DISKAUDIODELAY");
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::vector<int16_t> out(1 << 20);

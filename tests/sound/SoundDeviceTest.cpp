@@ -254,6 +254,8 @@ TEST_F(SoundDeviceTest, LockFailureBoxes) {
                                           "\x83\x8D\x83\x62\x83\x4E\x82\xC9\x8E\xB8\x94\x73");
     EXPECT_EQ(hl::MessageBoxes()[0].caption, "");
     EXPECT_EQ(hl::MessageBoxes()[0].owner, 0u);
-    if (c.second) EXPECT_EQ(hl::MessageBoxes()[1].text, c.second);
+    if (c.second) {
+      EXPECT_EQ(hl::MessageBoxes()[1].text, c.second);
+    }
   }
 }
