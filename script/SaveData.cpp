@@ -115,13 +115,20 @@ int SaveData::ReadFile()
     StreamScrambler scrambler;
     if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
         return 0;
-    size_t n = size_t(plain.GetBufferSize());
-    if (n > kSaveFilePlainSize)
-        n = kSaveFilePlainSize;
-    std::memcpy(static_cast<void*>(slots.get()), plain.GetBuffer(), n);
+    if (!LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize())))
+        return 0;
+    loaded = 1;
+    return 1;
+}
+
+int SaveData::LoadPlain(const uint8_t* data, size_t size)
+{
+    if (!data || size == 0)
+        return 0;
+    size_t n = size < kSaveFilePlainSize ? size : kSaveFilePlainSize;
+    std::memcpy(static_cast<void*>(slots.get()), data, n);
     for (int i = 0; i < kSaveSlotCount; ++i)
         TerminateStrings(slots[i]);
-    loaded = 1;
     return 1;
 }
 

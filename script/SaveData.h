@@ -34,6 +34,9 @@ public:
     int WriteFile();
     // 1 when the file was read and unscrambled into the 100 slots, else 0.
     int ReadFile();
+    // Copies a plain slots image (up to 100 records; a shorter one replaces the
+    // first slots) and makes every record safe to use; 1, or 0 for no data.
+    int LoadPlain(const uint8_t* data, size_t size);
     // 1 saved, 0 bad index, kWriteFailed when the file could not be written.
     int SaveToSlot(int i);
     int CopySlotToCurrent(int i);

@@ -1,0 +1,32 @@
+// Damaged compiled programs: the loader must refuse them or run them within bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "script/SaveData.h"
+#include "script/Scenario.h"
+#include "script/ScenarioProgram.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Scenario* sc = new Scenario;
+    static SaveData* save = new SaveData;
+    sc->SetSaveData(save);
+    if (size > kProgramBufferSize)
+        return 0;
+    sc->program.SetBufferSize(int32_t(size));
+    if (size)
+        std::memcpy(sc->program.GetBuffer(), data, size);
+    if (!sc->LoadTables())
+        return 0;
+    (void)sc->image.Disassemble();
+    save->ResetCurrent();
+    sc->Seek(12);
+    for (int i = 0; i < 200; ++i)
+        sc->Run(0);
+    sc->Seek(12);
+    sc->JumpToChosenCase(1);
+    for (int i = 0; i < 50; ++i)
+        (void)sc->ResolveStringFlag(sc->Text(uint32_t(i)));
+    return 0;
+}
