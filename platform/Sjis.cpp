@@ -78,6 +78,17 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     }
 }
 
+std::string FoldNoCase(std::string_view text) {
+    std::string out(text);
+    bool trail = false;
+    for (char& c : out) {
+        const uint8_t u = static_cast<uint8_t>(c);
+        if (!trail) c = static_cast<char>(FoldAscii(u));
+        trail = !trail && IsSjisLeadByte(u);
+    }
+    return out;
+}
+
 int CompareNoCase(const char* a, const char* b) {
     return CompareNoCase(std::string_view(a ? a : ""), std::string_view(b ? b : ""));
 }

@@ -17,6 +17,9 @@ constexpr bool IsSjisLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c 
 // trail byte of a pair is never folded (ア 83 41 and ヂ 83 61 differ). Null reads as "".
 int CompareNoCase(const char* a, const char* b);
 int CompareNoCase(std::string_view a, std::string_view b);
+// The key under which CompareNoCase finds two texts equal: ASCII letters lowered outside
+// double-byte characters. Equal keys exactly when CompareNoCase gives 0.
+std::string FoldNoCase(std::string_view text);
 
 // Conversions through code page 932 (0x5C stays a backslash). Bytes that cannot be
 // converted become "?".
