@@ -1,17 +1,19 @@
 #include "platform/Audio.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/Window.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/sdl/SdlAudio.h"
 
 namespace platform {
 
 AudioDevice& audioDevice() {
-  const char* p = std::getenv("VELM_PLATFORM");
-  if (p && std::strcmp(p, "headless") == 0) return headless::HeadlessAudio::instance();
+  if (CurrentBackend() == BackendKind::Headless) return headless::HeadlessAudio::instance();
   return sdl::SdlAudio::instance();
+}
+
+Mixer& ActiveMixer() {
+  if (CurrentBackend() == BackendKind::Headless) return headless::HeadlessAudio::instance().mixer();
+  return sdl::SdlAudio::instance().mixer();
 }
 
 }  // namespace platform

@@ -64,4 +64,7 @@ class Mixer {
   AudioResult nextLockFailure_ = AudioResult::Ok;
 };
 
+// The mixer of the backend in use (the headless one when VELM_PLATFORM=headless).
+Mixer& ActiveMixer();
+
 }  // namespace platform

@@ -1,0 +1,136 @@
+#include "sound/MoviePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "SoundFixtures.h"
+#include "platform/ffmpeg/MovieFixture.h"
+#include "platform/headless/Headless.h"
+#include "platform/headless/HeadlessAudio.h"
+
+namespace hl = platform::headless;
+
+namespace {
+
+const std::string& OneSecondMovie() {
+  static std::string path = [] {
+    std::string p = fixtures::ScratchDir() + "/movie.mpg";
+    platform::ffmpeg::MovieFixture f;
+    return platform::ffmpeg::WriteMovieFixture(p, f) ? p : std::string();
+  }();
+  return path;
+}
+
+bool Near(uint32_t got, uint32_t want, int tolerance = 48) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
+// The peak of the left channel over the capture from at.
+int Peak(size_t at) {
+  const auto& c = hl::HeadlessAudio::instance().capture();
+  int peak = 0;
+  for (size_t i = at; i < c.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int>(c[i])));
+  return peak;
+}
+
+class MoviePlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::Reset();
+    hl::HeadlessAudio::instance().reset();
+    ASSERT_FALSE(OneSecondMovie().empty());
+  }
+  // Advances in frame-loop steps until the player reports the end; returns the time.
+  uint32_t RunUntilEnd(MoviePlayer& p, uint32_t limit) {
+    for (uint32_t t = 0; t < limit; t += 20) {
+      hl::Advance(20);
+      if (!p.Poll()) return t + 20;
+    }
+    return limit;
+  }
+};
+
+}  // namespace
+
+TEST_F(MoviePlayerTest, PlaysInItsRectangleAndCompletes) {
+  MoviePlayer p;
+  ASSERT_EQ(p.Init(0), 0);
+  ASSERT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{100, 50, 160, 120}, 3), 0);
+  EXPECT_EQ(p.MoviePlaying(), 1);
+  EXPECT_NEAR(static_cast<double>(p.Duration()), 1e7, 1e6);  // 100-ns units
+  const size_t at = hl::HeadlessAudio::instance().capture().size();
+  hl::Advance(300);
+  EXPECT_EQ(p.Poll(), 1);
+  std::vector<uint32_t> screen(800 * 600, 0x123456);
+  platform::ComposeMovieFrames(0, screen.data(), 800, 600, 800);
+  EXPECT_TRUE(Near(screen[110 * 800 + 120], 0xFF0000)) << std::hex << screen[110 * 800 + 120];
+  EXPECT_TRUE(Near(screen[110 * 800 + 240], 0x0000FF)) << std::hex << screen[110 * 800 + 240];
+  EXPECT_EQ(screen[10 * 800 + 10], 0x123456u);
+  EXPECT_EQ(screen[49 * 800 + 120], 0x123456u);
+  EXPECT_EQ(screen[170 * 800 + 120], 0x123456u);
+  EXPECT_TRUE(platform::MovieVisible(0));
+  // The tone (half scale) reaches the mixer.
+  EXPECT_NEAR(Peak(at), 16384, 3000);
+  const uint32_t end = 300 + RunUntilEnd(p, 3000);
+  EXPECT_GE(end, 900u);
+  EXPECT_LE(end, 1400u);
+  EXPECT_FALSE(platform::MovieVisible(0));
+}
+
+TEST_F(MoviePlayerTest, VolumeReachesTheMixerAndLoopRepeats) {
+  MoviePlayer p;
+  ASSERT_EQ(p.Init(0), 0);
+  ASSERT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{0, 0, 80, 60}, 0), 0);
+  EXPECT_EQ(p.SetVolume(-600, -1), 1);
+  p.SetLoop(1);
+  hl::Advance(200);
+  const size_t at = hl::HeadlessAudio::instance().capture().size();
+  hl::Advance(300);
+  EXPECT_NEAR(Peak(at), 16384 * 0.501, 1500);
+  EXPECT_EQ(RunUntilEnd(p, 2500), 2500u);  // still playing after two and a half passes
+  const size_t late = hl::HeadlessAudio::instance().capture().size();
+  hl::Advance(200);
+  EXPECT_GT(Peak(late), 5000);  // the repeat has sound too
+  p.Stop(0);
+  EXPECT_EQ(p.Loop(), 0);
+  EXPECT_EQ(p.Poll(), 0);
+}
+
+TEST_F(MoviePlayerTest, PlayerRules) {
+  MoviePlayer p;
+  platform::FailNextMovieSlotCreation();
+  EXPECT_EQ(p.Init(0), 1);
+  EXPECT_EQ(p.Initialised(), 0);
+  EXPECT_EQ(p.Play(OneSecondMovie().c_str(), 0), MoviePlayer::kResultFail);
+  ASSERT_EQ(p.Init(0), 0);
+  EXPECT_EQ(p.Init(0), 0);
+  // Volume outside the range changes nothing.
+  EXPECT_EQ(p.SetVolume(1, -1), 0);
+  EXPECT_EQ(p.SetVolume(-10001, -1), 0);
+  EXPECT_EQ(p.SetVolume(0, -1), 1);
+  // Slot numbers outside 0..9 do nothing.
+  EXPECT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{0, 0, 10, 10}, 10), MoviePlayer::kResultFail);
+  EXPECT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{0, 0, 10, 10}, -1), MoviePlayer::kResultFail);
+  p.Pause(-1);
+  p.Resume(12);
+  p.SetRate(2.0, 99);
+  p.Stop(10);
+  EXPECT_EQ(p.Play("no such movie.mpg", 0), MoviePlayer::kResultFail);
+  EXPECT_EQ(p.MoviePlaying(), 0);
+  ASSERT_EQ(p.Play(OneSecondMovie().c_str(), 0), 0);
+  EXPECT_EQ(p.MovieName(), OneSecondMovie());
+  // A second Play while one runs only stops the first.
+  EXPECT_EQ(p.Play(OneSecondMovie().c_str(), 0), MoviePlayer::kResultFail);
+  EXPECT_EQ(p.MoviePlaying(), 0);
+  EXPECT_FALSE(platform::MovieVisible(0));
+  p.Shutdown(1);
+  EXPECT_EQ(p.Poll(), 0);
+  p.Pause(0);
+  p.Resume(0);
+  p.Stop(0);
+}
