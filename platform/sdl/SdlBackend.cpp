@@ -161,7 +161,10 @@ public:
             std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
             return false;
         }
-        native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+        // Without a display server there is no GPU worth probing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool offscreen = driver && std::string(driver) == "offscreen";
+        native->renderer = offscreen ? nullptr : SDL_CreateRenderer(native->window, -1, 0);
         if (!native->renderer) native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
         if (!native->renderer) {
             std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());

@@ -11,6 +11,9 @@
 using namespace platform;
 using plat_test::Inbox;
 
+// The system's D-Bus library, which SDL's X11 video starts, keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // SDL keycodes by value: tests do not include SDL.
@@ -37,7 +40,10 @@ class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SdlVideoAvailable()) {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool display = (x11 && *x11) || (wayland && *wayland);
+        if (!display || !SdlVideoAvailable()) {
             if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
                 FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
             GTEST_SKIP() << "no display (run under xvfb-run)";
