@@ -1,6 +1,5 @@
 #include "script/SaveData.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/MemoryStream.h"
@@ -92,16 +91,10 @@ int SaveData::WriteFile()
         return writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()), size_t(scrambled.GetBufferPosition()))
                    ? (loaded = 1)
                    : 0;
-    // One file holds every game: it is replaced whole or not at all.
-    std::string temp = path + ".tmp";
-    if (scrambled.SaveToFile(temp.c_str(), 0) != 0) {
-        std::remove(temp.c_str());
+    // One file holds every game: the stream's save writes beside it and renames, so
+    // the old file is replaced whole or not at all.
+    if (scrambled.SaveToFile(path.c_str(), 0) != 0)
         return 0;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return 0;
-    }
     loaded = 1;
     return 1;
 }

@@ -1,9 +1,9 @@
 #include "script/Scenario.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/FileSystem.h"
 #include "script/SaveData.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
@@ -84,7 +84,7 @@ const char* Scenario::Text(uint32_t index) const
 
 int Scenario::Load(const char* name, int mode)
 {
-    std::remove("compile.log");
+    platform::DeleteFile("compile.log");
     if (!name || !*name)
         return 0;
     std::string folder = services->ProgramFolder();
