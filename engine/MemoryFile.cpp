@@ -44,8 +44,14 @@ EngineError MemoryFile::LoadFromFile(const char* name, uint32_t n) {
     if (n == 0) n = GetSize();
     if (n > uint32_t(INT32_MAX)) n = 0;
     SetBufferSize(int32_t(n));
+    if (n > 0 && !buffer_) {
+        Close();
+        return kEngineErrorMemory;
+    }
     File::Seek(0);
-    const EngineError e = File::Read(buffer_, n);
+    EngineError e = File::Read(buffer_, n);
+    // A whole-file load that comes up short must not pass for the file.
+    if (!e && uint32_t(File::GetPosition()) != n) e = kEngineErrorIo;
     const EngineError closed = Close();
     return e ? e : closed;
 }

@@ -72,8 +72,8 @@ char* MemoryStream::ReadString(char* target, uint32_t n) {
     uint32_t copied = 0;
     while (copied < n) {
         if (!buffer_ || bufferPosition_ + int32_t(copied) >= bufferSize_) {
-            // The text runs past the end of the buffer: keep what was there.
-            target[copied] = '\0';
+            // The text runs past the end of the buffer: a damaged file, read as "".
+            target[0] = '\0';
             bufferPosition_ = bufferSize_;
             overran_ = true;
             return target;

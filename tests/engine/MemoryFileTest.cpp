@@ -60,6 +60,27 @@ TEST(MemoryStream, LittleEndianRecordsRoundTrip) {
     EXPECT_FALSE(s.Overran());
 }
 
+TEST(MemoryStream, GoldenBytesAtAnOddOffset) {
+    MemoryStream s;
+    s.SetBufferSize(32);
+    s.FillBuffer(0xAA);
+    s.Seek(1);
+    s.WriteInt(0x01020304);
+    s.WriteShort(-2);
+    s.WriteFloat(1.0f);
+    EXPECT_EQ(s.WriteDouble(1.0), 19);
+    EXPECT_EQ(s.WriteString("ab"), 3);
+    s.WriteBytes("\x01\x02", 2);
+    const unsigned char expect[] = {0xAA, 0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 'a',  'b',  0x00, 0x01, 0x02, 0xAA};
+    EXPECT_EQ(std::memcmp(s.GetBuffer(), expect, sizeof expect), 0);
+    s.Seek(1);
+    EXPECT_EQ(s.ReadInt(), 0x01020304u);
+    EXPECT_EQ(s.ReadSignedShort(), -2);
+    EXPECT_EQ(s.ReadFloat(), 1.0f);
+    EXPECT_EQ(s.ReadDouble(), 1.0);
+}
+
 TEST(MemoryStream, AccessPastTheEndTouchesNothingAndIsRemembered) {
     MemoryStream s;
     s.SetBufferSize(3);
@@ -75,7 +96,8 @@ TEST(MemoryStream, AccessPastTheEndTouchesNothingAndIsRemembered) {
     s.Seek(0);
     s.FillBuffer('x');
     s.ReadString(text, 7);
-    EXPECT_STREQ(text, "xxx");
+    EXPECT_STREQ(text, "");  // no NUL before the end
+    EXPECT_EQ(s.GetBufferPosition(), 3);
     MemoryStream empty;
     EXPECT_EQ(empty.ReadDouble(), 0.0);
     EXPECT_TRUE(empty.Overran());
@@ -91,8 +113,15 @@ TEST(MemoryFile, SaveWritesUpToThePositionAndLoadReadsBack) {
     ASSERT_EQ(back.LoadFromFile(name.c_str(), 0), kEngineOk);
     EXPECT_EQ(back.GetBufferSize(), 100);
     EXPECT_EQ(std::memcmp(back.GetBuffer(), s.GetBuffer(), 100), 0);
-    platform::DeleteFile(name);
 
+    // Asking for more than the file holds is a failed load, not a partly filled buffer.
+    EXPECT_EQ(back.LoadFromFile(name.c_str(), 101), kEngineErrorIo);
+    // The same size again: the buffer and its position are kept.
+    ASSERT_EQ(back.LoadFromFile(name.c_str(), 0), kEngineOk);
+    back.Seek(5);
+    ASSERT_EQ(back.LoadFromFile(name.c_str(), 0), kEngineOk);
+    EXPECT_EQ(back.GetBufferPosition(), 5);
+    platform::DeleteFile(name);
     EXPECT_EQ(back.LoadFromFile((name + "-missing").c_str(), 0), kEngineErrorOpen);
     const std::string empty = TempName("emptyfile");
     MemoryFile e;
@@ -125,6 +154,10 @@ TEST(File, ReadRulesAndNamedWritesTruncate) {
     EXPECT_EQ(g.Read(buf, 1), kEngineErrorNotOpen);
     EXPECT_EQ(g.GetSize(), 12u);  // the code 12 in place of a size
     platform::DeleteFile(name);
+
+    File full;
+    ASSERT_EQ(full.OpenAlways("/dev/full"), kEngineOk);
+    EXPECT_EQ(full.Write("x", 1), kEngineErrorIo);
 }
 
 }  // namespace
