@@ -7,6 +7,9 @@
 #include "engine/Presenter32.h"
 #include "platform/Window.h"
 
+// libdbus, pulled in by SDL's video start-up, keeps a buffer it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
