@@ -334,7 +334,7 @@ public:
             SDL_UpdateTexture(n->texture, &rect, w.frame.data() + static_cast<size_t>(r.top) * w.clientWidth + r.left,
                               w.clientWidth * 4);
         }
-        Render(w);
+        Render(w, false);
     }
 
     int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override
@@ -399,11 +399,12 @@ private:
         return true;
     }
 
-    void Render(WindowState& w)
+    // Shows the texture letterboxed; upload first puts the whole frame into it.
+    void Render(WindowState& w, bool upload = true)
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
-        if (w.clientWidth == n->textureWidth && w.clientHeight == n->textureHeight)
+        if (upload && w.clientWidth == n->textureWidth && w.clientHeight == n->textureHeight)
             SDL_UpdateTexture(n->texture, nullptr, w.frame.data(), w.clientWidth * 4);
         SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
         SDL_RenderClear(n->renderer);
