@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/ScreenIndex.h"
 #include "platform/Window.h"
+#include "sound/SoundHandle.h"
 #include "engine/PackArchive.h"
 #include "engine/String.h"
 
@@ -14,8 +16,6 @@ class Surface;
 class DirectSoundDevice;
 class MoviePlayer;
 
-// channel << 16 | buffer copy
-using SoundHandle = uint32_t;
 inline constexpr SoundHandle kVoiceHandle = 0x10000;
 inline constexpr SoundHandle kEffectHandle = 0x30000;
 inline constexpr SoundHandle kLoopEffectHandle = 0x40000;
@@ -49,10 +49,10 @@ public:
     int32_t Init(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);
     int32_t InitDisplay(platform::WindowHandle window, int32_t width, int32_t height);
     void CentreWindow();
-    // Drive letter 'a'..'z' of the game disc (its place in the volume list), 0 none.
+    // Drive letter 'a'..'z' of the game disc, 0 when there is none.
     char FindDisc();
-    // The native root folder of the game disc; false when no disc is present.
-    bool FindDiscRoot(String& root);
+    // " :\setup\<folder>\" + name on the game disc; empty when there is no disc.
+    std::string DiscPath(const char* folder, const char* name);
     int32_t DriveTypeIs(char letter, int32_t type);
     void OpenImageArchive();
     // Finds the wave archive (program folder, then the disc, else loose sounds), then
@@ -74,8 +74,6 @@ public:
     int32_t RunScreenSteps(void (*queuedMusicCheck)(AppContext&));
     // Tests and tools build other screen tables; null restores the game's.
     void SetScreenFactory(ScreenFactory factory);
-    // Tests and tools: the program file to set up from instead of the running one.
-    void SetProgramPath(const char* nativePath);
 
     // --- volumes and pitch
     void SetChannelVolume(SoundHandle handle, int32_t volume);
@@ -125,7 +123,8 @@ public:
     PackArchive imageArchive;
     DrawingSurface* workSurface = nullptr;
     String caption;
-    // Native folder of the program file, ending with a separator.
+    // Folder of the program file, ending with a backslash (a Shift-JIS path of
+    // platform/FileSystem.h, as every data path is).
     String programFolder;
     String programFile;
     String discLabel;
@@ -136,10 +135,11 @@ public:
     ScreenIndex currentScreen = 0;
     Screen* screens[kScreenSlotCount] = {};
     int32_t colourDepth = 0;
-    // Created and destroyed with the media operations (AppContextMedia.cpp).
+    // Made by the constructor and deleted by the destructor through the media
+    // operations (AppContextMedia.cpp).
     DirectSoundDevice* soundDevice = nullptr;
     int32_t looseSounds = 0;
-    // Native path of the wave archive; empty in loose mode.
+    // Path of the wave archive; empty in loose mode.
     String waveArchivePath;
     SoundHandle musicHandle = 0;
     int32_t queuedTrack = -1;
@@ -156,7 +156,6 @@ private:
     void CreateMediaObjects();
     void DestroyMediaObjects();
     ScreenFactory screenFactory = nullptr;
-    String programPathOverride;
 };
 
 extern AppContext g_AppContext;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The persistent flag tables inside the settings block.
 inline constexpr int32_t kGlobalFlagCount = 800;
@@ -103,14 +104,19 @@ public:
     // bytes 9 to 11 keep their values (the configuration reset relies on it).
     void SetDefaults();
     // Scrambles the block into the settings file through a temporary file and a rename,
-    // so a failed write leaves the previous file intact. 1 saved, 0 failed.
+    // so a failed write leaves the previous file intact. 1 saved, 0 failed (no message).
     int32_t Save();
     // Reads the settings file; a missing or undecodable file leaves the block as it is.
     // 1 loaded, 0 not.
     int32_t Load();
 
-    // The native folder the file lives in; empty: the program folder of g_AppContext.
-    void SetFolder(const char* nativeFolder);
+    // The folder the file lives in (a path of platform/FileSystem.h); empty: the
+    // program folder of g_AppContext.
+    void SetFolder(const char* folderPath);
+    // Writes a whole file in one piece; tests put a failing writer in. Null: the
+    // platform's atomic writer.
+    using FileWriter = bool (*)(std::string_view path, const void* data, size_t size);
+    void SetWriter(FileWriter writer);
 
     SystemDataBlock block;
 
@@ -119,6 +125,7 @@ private:
     void TerminateStrings();
     std::string FilePath() const;
     std::string folder;
+    FileWriter writer = nullptr;
 };
 
 extern SystemData g_SystemData;

@@ -1,0 +1,95 @@
+#include "app/InputState.h"
+
+InputState::InputState() = default;
+
+InputState::InputState(InputSource* s) : source(s) {}
+
+InputState::~InputState() = default;
+
+void InputState::SetSource(InputSource* s) { source = s; }
+
+InputSource& InputState::Source() { return source ? *source : PlatformInputSource(); }
+
+void InputState::Update() {
+    repeatTimer.Update(Source().NowMs());
+    if (currentCode != 0)
+        OnKey(currentCode, 1);
+}
+
+void InputState::OnKey(InputCode code, int32_t pressed) {
+    if (pressed == 0) {
+        repeatTimer.Release(code);
+        return;
+    }
+    switch (repeatTimer.Poll(code)) {
+    case 0:
+        repeatTimer.Start(code, kFirstRepeatDelay, Source().NowMs());
+        currentCode = code;
+        break;
+    case 1:
+        // Ctrl is never swallowed: holding it skips continuously.
+        currentCode = code == kInputControl ? kInputControl : 0;
+        break;
+    default:
+        repeatTimer.Start(code, kRepeatDelay, Source().NowMs());
+        currentCode = code;
+        break;
+    }
+}
+
+InputCode InputState::GetCode() { return Source().IsMainWindowActive() ? currentCode : 0; }
+
+int32_t InputState::IsHeld() { return Source().IsMainWindowActive() && currentCode != 0 ? 1 : 0; }
+
+void InputState::Consume() {
+    repeatTimer.Release(currentCode);
+    currentCode = 0;
+}
+
+void InputState::Release(InputCode code) {
+    repeatTimer.Release(code);
+    currentCode = 0;
+}
+
+int32_t InputState::HitTest(platform::WindowHandle window) {
+    Source().CursorClientPos(window, cursorX, cursorY);
+    for (int32_t i = 0; i < kHitRectCount; ++i) {
+        const HitRect& r = hitRects[i];
+        if (r.enabled != 1)
+            continue;
+        // 64-bit sums: records written directly may hold any values.
+        if (r.x <= cursorX && int64_t(cursorX) < int64_t(r.x) + r.width && r.y <= cursorY &&
+            int64_t(cursorY) < int64_t(r.y) + r.height)
+            return i;
+    }
+    return -1;
+}
+
+int32_t InputState::CursorMoved(platform::WindowHandle window) {
+    int32_t x = 0;
+    int32_t y = 0;
+    Source().CursorClientPos(window, x, y);
+    return x != cursorX || y != cursorY ? 1 : 0;
+}
+
+int32_t InputState::FindNthEnabled(int32_t n) const {
+    if (n < 0)
+        return -1;
+    for (int32_t i = 0; i < kHitRectCount; ++i) {
+        if (hitRects[i].enabled == 1 && n-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+void InputState::SetHitRect(int32_t i, int32_t x, int32_t y, int32_t width, int32_t height) {
+    // Script hot-spot numbers reach here unchecked; ignore those past the table.
+    if (i < 0 || i >= kHitRectCount)
+        return;
+    hitRects[i] = HitRect{x, y, width, height, 1, 0};
+}
+
+void InputState::ClearHitRects() {
+    for (HitRect& r : hitRects)
+        r.enabled = 0;
+}

@@ -1,0 +1,149 @@
+// The frame's calls bound to the game's objects. A manager that is not part of the
+// build yet is marked "not wired": its call does nothing, and its load reports success
+// so the frame still runs with what exists.
+#include "app/AppContext.h"
+#include "app/FrameCalls.h"
+#include "app/FrameTrace.h"
+#include "app/InputState.h"
+#include "app/SystemData.h"
+#include "engine/Presenter.h"
+
+namespace {
+
+class GameCalls : public FrameCalls {
+public:
+    int32_t InitApp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) override {
+        FrameTrace("call InitApp");
+        return g_AppContext.Init(instance, previousInstance, commandLine, showCommand);
+    }
+    const char* Caption() override { return g_AppContext.caption.GetText(); }
+    int32_t InitDisplay(platform::WindowHandle window, int32_t width, int32_t height) override {
+        FrameTrace("call InitDisplay");
+        return g_AppContext.InitDisplay(window, width, height);
+    }
+    void InitSound() override {
+        FrameTrace("call InitSound");
+        g_AppContext.InitSound();
+    }
+    void ReadSaveFile() override {
+        FrameTrace("call ReadSaveFile");
+        // not wired: SaveData::ReadFile
+    }
+    void LoadSettings() override {
+        FrameTrace("call LoadSettings");
+        g_SystemData.Load();
+    }
+    void CentreWindow() override {
+        FrameTrace("call CentreWindow");
+        g_AppContext.CentreWindow();
+    }
+    int32_t LoadDefines(const char* baseName, int32_t mode) override {
+        FrameTrace("call LoadDefines");
+        // not wired: DefineData::Load
+        return 1;
+    }
+    int32_t LoadScenario(const char* baseName, int32_t mode) override {
+        FrameTrace("call LoadScenario");
+        // not wired: Scenario::Load
+        return 1;
+    }
+    void InitOverlay() override {
+        FrameTrace("call InitOverlay");
+        // not wired: Overlay::Init
+    }
+    void InitEnvEffect() override {
+        FrameTrace("call InitEnvEffect");
+        // not wired: EnvEffect::Init
+    }
+    void InitMessageWindow() override {
+        FrameTrace("call InitMessageWindow");
+        // not wired: MessageWindow::Init
+    }
+    void InitTransition() override {
+        FrameTrace("call InitTransition");
+        // not wired: Transition::Init
+    }
+    void SetFrameStyle(int32_t style) override {
+        FrameTrace("call SetFrameStyle");
+        // not wired: MessageWindow::SetFrameStyle
+    }
+    void OpenFlagWindow(platform::WindowHandle owner) override {
+        FrameTrace("call OpenFlagWindow");
+        // not wired: dialog 101, FlagWindow
+    }
+    void OpenScenarioWindow(platform::WindowHandle owner) override {
+        FrameTrace("call OpenScenarioWindow");
+        // not wired: dialog 106
+    }
+
+    ScreenIndex CurrentScreen() override { return g_AppContext.currentScreen; }
+    int32_t RunScreen() override { return g_AppContext.RunScreen(); }
+    int32_t SetScreen(ScreenIndex index) override { return g_AppContext.SetScreen(index); }
+    void StopMusic() override {
+        FrameTrace("call StopMusic");
+        g_AppContext.StopMusic();
+    }
+    void SoundTick() override { g_AppContext.SoundTick(); }
+    void Present(const platform::Rect& r) override {
+        if (!g_AppContext.presenter)
+            return;
+        const Rect rect{r.left, r.top, r.right, r.bottom};
+        g_AppContext.presenter->Present(&rect);
+    }
+    SystemDataBlock& Settings() override { return g_SystemData.block; }
+    InputState& Input() override { return g_InputState; }
+    SoundHandle MusicHandle() override { return g_AppContext.musicHandle; }
+    void SetChannelVolume(SoundHandle handle, int32_t volume) override {
+        g_AppContext.SetChannelVolume(handle, volume);
+    }
+    void SetMovieVolume(int32_t hundredthsDb) override {}  // not wired: MoviePlayer::SetVolume (value, -1)
+    void ShowVolume() override {}                          // not wired: Overlay::ShowVolume
+    void BlinkStartTimer(int32_t slot) override {}         // not wired: Overlay::OnMepachiStartTimer
+    void BlinkFrameTimer(int32_t slot) override {}         // not wired: Overlay::OnMepachiFrameTimer
+
+    void SaveSettings() override {
+        FrameTrace("call SaveSettings");
+        g_SystemData.Save();
+    }
+    void ReleaseOverlay() override {
+        FrameTrace("call ReleaseOverlay");
+        // not wired: Overlay::Release
+    }
+    void ReleaseEnvEffect() override {
+        FrameTrace("call ReleaseEnvEffect");
+        // not wired: EnvEffect::Release
+    }
+    void CloseSelectWindow() override {
+        FrameTrace("call CloseSelectWindow");
+        // not wired: SelectWindow::Close
+    }
+    void ReleaseMessageWindow() override {
+        FrameTrace("call ReleaseMessageWindow");
+        // not wired: MessageWindow::Release
+    }
+    void ReleaseScenario() override {
+        FrameTrace("call ReleaseScenario");
+        // not wired: Scenario::Release
+    }
+    void ReleaseApp() override {
+        FrameTrace("call ReleaseApp");
+        g_AppContext.Release();
+    }
+    void DeleteFlagWindowBrush() override {
+        FrameTrace("call DeleteFlagWindowBrush");
+        // not wired: FlagWindow::DeleteBrush
+    }
+};
+
+FrameCalls* g_current = nullptr;
+
+} // namespace
+
+FrameCalls& ProgramCalls() {
+    static GameCalls calls;
+    return calls;
+}
+
+void SetFrameCalls(FrameCalls* calls) { g_current = calls; }
+
+FrameCalls& CurrentFrameCalls() { return g_current ? *g_current : ProgramCalls(); }

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/InputState.h"
+
+namespace {
+
+struct FakeSource : InputSource {
+    uint32_t NowMs() override { return now; }
+    bool IsMainWindowActive() override { return active; }
+    void CursorClientPos(platform::WindowHandle, int32_t& x, int32_t& y) override {
+        x = cx;
+        y = cy;
+    }
+    uint32_t now = 1000;
+    bool active = true;
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+
+struct Input : ::testing::Test {
+    FakeSource src;
+    InputState input{&src};
+
+    // One frame of a screen: filter, read.
+    InputCode Frame(uint32_t t) {
+        src.now = t;
+        input.Update();
+        return input.GetCode();
+    }
+};
+
+// A timeline of key-down messages and frames: what a screen sees at each frame.
+struct Event {
+    enum Kind { Down, Up, Frame, FrameConsume } kind;
+    uint32_t t;
+    InputCode code;   // for Down/Up: the key; for frames: what the screen must see
+};
+
+void Play(Input& f, const std::vector<Event>& events) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        SCOPED_TRACE(testing::Message() << "event " << i << " at " << e.t);
+        f.src.now = e.t;
+        switch (e.kind) {
+        case Event::Down:
+            f.input.SetCode(e.code);
+            break;
+        case Event::Up:
+            f.input.Release(e.code);
+            break;
+        case Event::Frame:
+            EXPECT_EQ(f.Frame(e.t), e.code);
+            break;
+        case Event::FrameConsume: {
+            InputCode c = f.Frame(e.t);
+            EXPECT_EQ(c, e.code);
+            if (c)
+                f.input.Consume();
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(Input, HeldKeyPassesAtOnceThenAfter400ThenEvery150) {
+    // A repeat message before every frame, one frame every 30 ms, never consumed.
+    std::vector<uint32_t> passed;
+    for (uint32_t t = 1000; t <= 1800; t += 30) {
+        input.SetCode(13);
+        if (Frame(t) == 13)
+            passed.push_back(t);
+    }
+    EXPECT_EQ(passed, (std::vector<uint32_t>{1000, 1420, 1570, 1720}));
+}
+
+TEST_F(Input, Timelines) {
+    SCOPED_TRACE("swallowed within the delay, key-up lets the next press pass");
+    Play(*this, {{Event::Down, 1000, 13}, {Event::Frame, 1000, 13}, {Event::Frame, 1010, 0},
+                 {Event::Down, 1100, 13}, {Event::Frame, 1100, 0}, {Event::Up, 1200, 13},
+                 {Event::Frame, 1200, 0}, {Event::Down, 1250, 13}, {Event::Frame, 1250, 13}});
+}
+
+TEST_F(Input, ConsumedKeyPassesOnEveryRepeat) {
+    Play(*this, {{Event::Down, 1000, 13}, {Event::FrameConsume, 1000, 13},
+                 {Event::Down, 1033, 13}, {Event::FrameConsume, 1033, 13},
+                 {Event::Down, 1066, 13}, {Event::FrameConsume, 1066, 13},
+                 {Event::Frame, 1070, 0}});
+}
+
+TEST_F(Input, CtrlIsNeverSwallowed) {
+    Play(*this, {{Event::Down, 1000, 17}, {Event::Frame, 1000, 17}, {Event::Frame, 1010, 17},
+                 {Event::Down, 1030, 17}, {Event::Frame, 1030, 17}, {Event::Frame, 1399, 17},
+                 {Event::Frame, 1400, 17}, {Event::Frame, 1410, 17}});
+}
+
+TEST_F(Input, AnotherKeyWithinTheDelayPassesAtOnce) {
+    Play(*this, {{Event::Down, 1000, 13}, {Event::Frame, 1000, 13}, {Event::Down, 1050, 27},
+                 {Event::Frame, 1050, 27}, {Event::Frame, 1060, 0}});
+}
+
+TEST_F(Input, ClockAtZeroStillTimes) {
+    // A key timed at clock value 0 must not look idle in the next frame.
+    Play(*this, {{Event::Down, 0, 13}, {Event::Frame, 0, 13}, {Event::Down, 10, 13},
+                 {Event::Frame, 10, 0}});
+}
+
+TEST_F(Input, ClockWrapKeepsTheDelay) {
+    Play(*this, {{Event::Down, 0xFFFFFF00u, 13}, {Event::Frame, 0xFFFFFF00u, 13},
+                 {Event::Down, 0x00000010u, 13}, {Event::Frame, 0x00000010u, 0},
+                 {Event::Down, 0x00000090u, 13}, {Event::Frame, 0x00000090u, 13}});
+}
+
+TEST_F(Input, InactiveWindowHidesTheCode) {
+    input.SetCode(13);
+    src.active = false;
+    EXPECT_EQ(input.GetCode(), 0);
+    EXPECT_EQ(input.IsHeld(), 0);
+    EXPECT_EQ(input.IsCode(13), 1);
+    src.active = true;
+    EXPECT_EQ(input.GetCode(), 13);
+    EXPECT_EQ(input.IsHeld(), 1);
+}
+
+TEST_F(Input, HitTest) {
+    input.SetHitRect(3, 10, 10, 20, 20);
+    input.SetHitRect(5, 0, 0, 100, 100);
+    input.hitRects[1] = HitRect{0, 0, 100, 100, 2, 0};  // enabled 2 never hits
+    struct Case {
+        int32_t x, y, hit;
+    };
+    const Case cases[] = {{10, 10, 3}, {29, 29, 3}, {30, 15, 5}, {15, 30, 5}, {9, 9, 5},
+                          {99, 99, 5}, {100, 50, -1}, {50, 100, -1}, {-1, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        src.cx = c.x;
+        src.cy = c.y;
+        EXPECT_EQ(input.HitTest(0), c.hit);
+        EXPECT_EQ(input.cursorX, c.x);
+        EXPECT_EQ(input.CursorMoved(0), 0);
+        src.cx++;
+        EXPECT_EQ(input.CursorMoved(0), 1);
+    }
+}
+
+TEST_F(Input, HitRectTable) {
+    input.SetHitRect(2, 1, 2, 3, 4);
+    input.SetHitRect(7, 1, 2, 3, 4);
+    input.SetHitRect(549, 1, 2, 3, 4);
+    input.SetHitRect(550, 1, 2, 3, 4);  // past the table: ignored
+    input.SetHitRect(-1, 1, 2, 3, 4);
+    EXPECT_EQ(input.FindNthEnabled(0), 2);
+    EXPECT_EQ(input.FindNthEnabled(1), 7);
+    EXPECT_EQ(input.FindNthEnabled(2), 549);
+    EXPECT_EQ(input.FindNthEnabled(3), -1);
+    EXPECT_EQ(input.FindNthEnabled(-1), -1);
+    input.hitRects[7].flag = 9;
+    input.ClearHitRects();
+    EXPECT_EQ(input.FindNthEnabled(0), -1);
+    EXPECT_EQ(input.hitRects[7].x, 1);
+    EXPECT_EQ(input.hitRects[7].flag, 9);
+}
+
+} // namespace

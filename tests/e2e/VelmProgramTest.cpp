@@ -1,0 +1,106 @@
+// The velm program itself, copied into a game folder and run on the headless backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/SystemData.h"
+#include "engine/MemoryFile.h"
+#include "engine/StreamScrambler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct VelmProgram : ::testing::Test {
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / info->name();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        program = fs::path(VELM_BINARY_DIR) / "velm";
+        ASSERT_TRUE(fs::exists(program)) << program;
+    }
+
+    // A game folder holding only the program; returns its folder.
+    fs::path MakeGame(const std::string& name) {
+        const fs::path game = root / name;
+        fs::create_directories(game);
+        fs::copy_file(program, game / "velm", fs::copy_options::overwrite_existing);
+        return game;
+    }
+
+    // Runs the copied program with an input script; 0 when it exited with status 0.
+    int Run(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
+        const fs::path scriptFile = game / "input.txt";
+        std::ofstream(scriptFile) << script;
+        const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
+                                scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
+                                " > /dev/null 2>&1";
+        // 0 only for a normal exit with status 0.
+        return std::system(cmd.c_str());
+    }
+
+    fs::path root;
+    fs::path program;
+};
+
+const char kScript[] =
+    "100 press RETURN\n"
+    "300 click left 400 300\n"
+    "500 wheel 120 400 300\n"
+    "600 press F2\n"
+    "700 keydown CONTROL\n"
+    "1500 keyup CONTROL\n"
+    "1700 move 10 10\n";
+
+TEST_F(VelmProgram, TwoHeadlessRunsGiveTheSameLog) {
+    const fs::path a = MakeGame("a");
+    const fs::path b = MakeGame("b");
+    ASSERT_EQ(Run(a, kScript, root / "a.log"), 0);
+    ASSERT_EQ(Run(b, kScript, root / "b.log"), 0);
+    const std::string first = ReadAll(root / "a.log");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, ReadAll(root / "b.log"));
+}
+
+TEST_F(VelmProgram, ShutdownWritesTheSettingsFile) {
+    const fs::path game = MakeGame("game");
+    ASSERT_EQ(Run(game, "100 press RETURN\n", root / "run.log"), 0);
+    const fs::path file = game / SystemData::kFileName;
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 59192u);
+
+    MemoryFile scrambled;
+    ASSERT_EQ(scrambled.LoadFromFile(file.string().c_str(), 0), 0);
+    MemoryFile plain;
+    StreamScrambler scrambler;
+    ASSERT_EQ(scrambler.DecodeFile(&scrambled, &plain), 0);
+    ASSERT_EQ(size_t(plain.GetBufferSize()), sizeof(SystemDataBlock));
+    SystemData defaults;
+    EXPECT_EQ(std::memcmp(plain.GetBuffer(), &defaults.block, sizeof defaults.block), 0);
+    EXPECT_FALSE(fs::exists(game / (std::string(SystemData::kFileName) + ".tmp")));
+}
+
+TEST_F(VelmProgram, VolumeKeysReachTheSettingsFileAtShutdown) {
+    const fs::path game = MakeGame("game");
+    ASSERT_EQ(Run(game, "100 press F1\n200 press F1\n300 press F4\n", root / "run.log"), 0);
+    SystemData loaded;
+    loaded.SetFolder((game.string() + "/").c_str());
+    ASSERT_EQ(loaded.Load(), 1);
+    EXPECT_EQ(loaded.block.musicVolume, 88);
+    EXPECT_EQ(loaded.block.voiceVolume, 100);
+}
+
+} // namespace
