@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/WindowCore.h"
 
@@ -648,6 +649,22 @@ bool BeginPaint(WindowHandle window, Rect* paintRect)
 
 void EndPaint(WindowHandle) {}
 
+namespace {
+// Each 5-bit channel v becomes 8v + v/4, so 31 gives 255.
+const uint32_t* Rgb555Table()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(0x8000);
+        for (uint32_t p = 0; p < 0x8000; ++p) {
+            const uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+            t[p] = ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+        }
+        return t;
+    }();
+    return table.data();
+}
+} // namespace
+
 bool Present(WindowHandle window, const Picture& picture, const Rect* srcRect, int32_t dstX, int32_t dstY)
 {
     WindowState* w = FindWindowState(window);
@@ -672,11 +689,11 @@ bool Present(WindowHandle window, const Picture& picture, const Rect* srcRect, i
             const uint8_t* line = base + (sy + row) * picture.pitch + sx * bytesPerPixel;
             uint32_t* out = w->frame.data() + (dy + row) * w->clientWidth + dx;
             if (picture.family == DibFamily::Rgb555) {
+                const uint32_t* expand = Rgb555Table();
                 for (int64_t i = 0; i < cw; ++i) {
                     uint16_t p;
                     std::memcpy(&p, line + i * 2, 2);
-                    const uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-                    out[i] = ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+                    out[i] = expand[p & 0x7FFF];
                 }
             } else {
                 for (int64_t i = 0; i < cw; ++i) {

@@ -114,7 +114,7 @@ const std::vector<BoxRecord>& MessageBoxes();
 const std::vector<uint32_t>& FrameBuffer();
 int32_t FrameWidth();
 int32_t FrameHeight();
-// 64-bit FNV-1a of the frame buffer's bytes.
+// 64-bit FNV-1a over the frame buffer's 32-bit words (one word per step).
 uint64_t FrameHash();
 uint32_t PresentCount();
 // PNG of every present into the folder ("frame_000001.png", ...); "" stops it.

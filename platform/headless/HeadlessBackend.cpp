@@ -223,11 +223,10 @@ bool Exhausted() { return S().nextEvent >= S().events.size(); }
 uint64_t Fnv1a(const std::vector<uint32_t>& words)
 {
     uint64_t h = 0xcbf29ce484222325ull;
+    // A word per step: a quarter of the byte-wise cost, and every frame is hashed.
     for (uint32_t w : words) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (w >> (8 * i)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
+        h ^= w;
+        h *= 0x100000001b3ull;
     }
     return h;
 }
