@@ -78,7 +78,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     platform::UpdateWindow(window);
     platform::SetFocus(window);
 
-    calls.InitDisplay(window, platform::kClientWidth, platform::kClientHeight);
+    // Everything after this draws through the presenter: without one the run cannot go on,
+    // and ends as the failure it is.
+    if (calls.InitDisplay(window, platform::kClientWidth, platform::kClientHeight) == 0)
+        return 1;
     calls.InitSound();
     calls.ReadSaveFile();
     calls.LoadSettings();

@@ -318,3 +318,43 @@ TEST_F(AppContextFixture, FindDisc) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppContextFixture, WaveArchiveLocation) {
+    enum Where { ProgramFolder, DiscOnly, Nowhere };
+    struct Case {
+        const char* what;
+        Where where;
+        int32_t loose;
+        const char* path;  // expected archive, relative to the fixture root; "" none
+    };
+    const Case cases[] = {
+        {"program folder first", ProgramFolder, 0, "game/voice/tovu_wave.pck"},
+        {"then the disc", DiscOnly, 0, "disc/setup/voice/tovu_wave.pck"},
+        {"else loose sounds", Nowhere, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game / "voice");
+        fs::remove_all(disc / "setup" / "voice");
+        UseDisc("pluvinek");
+        Write(disc / "setup" / "voice" / "tovu_wave.pck", "disc");
+        if (c.where == ProgramFolder)
+            Write(game / "voice" / "tovu_wave.pck", "here");
+        if (c.where == Nowhere)
+            platform::ClearDiscsForTest();
+        AppContext ctx;
+        ctx.SetScreenFactory([](ScreenIndex) -> Screen* { return nullptr; });
+        ctx.Init(nullptr, nullptr, "", 1);
+        ctx.InitSound();
+        EXPECT_EQ(ctx.looseSounds, c.loose);
+        if (*c.path)
+            EXPECT_EQ(platform::NativePath(ctx.waveArchivePath.c_str()), (root / c.path).string());
+        else
+            EXPECT_EQ(ctx.waveArchivePath.GetLength(), 0);
+        EXPECT_EQ(platform::NativePath(std::string(ctx.voiceFolder.c_str()) + "x"), (game / "voice" / "x").string());
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@ class RecordingCalls : public FrameCalls {
 public:
     std::vector<std::string> log;
     int32_t initAppResult = 1;
+    int32_t initDisplayResult = 1;
     int32_t definesResult = 1;
     int32_t scenarioResult = 1;
     ScreenIndex screen = 0;
@@ -35,7 +36,7 @@ public:
     const char* Caption() override { return "velm test"; }
     int32_t InitDisplay(platform::WindowHandle, int32_t w, int32_t h) override {
         Log("InitDisplay " + N(w) + "x" + N(h));
-        return 1;
+        return initDisplayResult;
     }
     void InitSound() override { Log("InitSound"); }
     void ReadSaveFile() override { Log("ReadSaveFile"); }

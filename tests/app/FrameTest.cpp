@@ -201,19 +201,23 @@ TEST_F(Program, EarlyReturns) {
         const char* what;
         std::function<void(RecordingCalls&)> arrange;
         Log log;
+        int exitCode;
     };
     const Case cases[] = {
-        {"context set-up fails", [](RecordingCalls& c) { c.initAppResult = 0; }, {"InitApp 0"}},
-        {"another instance runs", [](RecordingCalls&) { hl::AddForeignWindow("velm test"); }, {"InitApp 0"}},
-        {"no window", [](RecordingCalls&) { hl::FailNextWindowCreation(); }, {"InitApp 0"}},
+        {"context set-up fails", [](RecordingCalls& c) { c.initAppResult = 0; }, {"InitApp 0"}, 0},
+        {"another instance runs", [](RecordingCalls&) { hl::AddForeignWindow("velm test"); }, {"InitApp 0"}, 0},
+        {"no window", [](RecordingCalls&) { hl::FailNextWindowCreation(); }, {"InitApp 0"}, 0},
+        {"no display", [](RecordingCalls& c) { c.initDisplayResult = 0; }, {"InitApp 0", "InitDisplay 800x600"}, 1},
         {"definitions fail",
          [](RecordingCalls& c) { c.definesResult = 0; },
          {"InitApp 0", "InitDisplay 800x600", "InitSound", "ReadSaveFile", "LoadSettings", "CentreWindow",
-          "LoadDefines tovu_define 0"}},
+          "LoadDefines tovu_define 0"},
+         0},
         {"scenario fails",
          [](RecordingCalls& c) { c.scenarioResult = 0; },
          {"InitApp 0", "InitDisplay 800x600", "InitSound", "ReadSaveFile", "LoadSettings", "CentreWindow",
-          "LoadDefines tovu_define 0", "LoadScenario tovu_sce 0"}},
+          "LoadDefines tovu_define 0", "LoadScenario tovu_sce 0"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +226,7 @@ TEST_F(Program, EarlyReturns) {
         SetFrameCalls(&fresh);
         fresh.settings.block.fullScreen = 1;
         c.arrange(fresh);
-        EXPECT_EQ(Run("0"), 0);
+        EXPECT_EQ(Run("0"), c.exitCode);
         EXPECT_EQ(Without(fresh.log, "Present 0,0,800,600"), c.log);
         // A failed load still gives the desktop back.
         EXPECT_EQ(g_DisplaySwitched, 0);

@@ -1,0 +1,73 @@
+// The program's spine on the real SDL window (under Xvfb in CI): synthesized key, click
+// and wheel become input codes, and the close box ends the run through the shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/FrameFakes.h"
+#include "app/WinMain.h"
+#include "platform/Window.h"
+#include "platform/sdl/SdlTesting.h"
+
+namespace {
+
+constexpr int32_t kSdlReturn = '\r';
+
+TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!((x11 && *x11) || (wayland && *wayland)) || !platform::SdlVideoAvailable()) {
+        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
+            FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+    ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Sdl));
+    RecordingCalls calls;
+    SetFrameCalls(&calls);
+    std::vector<InputCode> codes;
+    bool sawCaption = false;
+    bool closeAsked = false;
+    calls.frame = [&](RecordingCalls& c) {
+        ++c.frames;
+        if (c.frames == 1) {
+            sawCaption = platform::FindWindow("velm test") == g_MainWindow;
+            platform::sdl::InjectKey(kSdlReturn, true);
+            platform::sdl::InjectKey(kSdlReturn, false);
+            platform::sdl::InjectButton(1, true, 400, 300);
+            platform::sdl::InjectButton(1, false, 400, 300);
+            platform::sdl::InjectWheel(1);
+        }
+        c.input.Update();
+        if (c.input.currentCode) {
+            codes.push_back(c.input.currentCode);
+            c.input.Consume();
+        }
+        if (!closeAsked && (codes.size() >= 3 || c.frames >= 1000)) {
+            closeAsked = true;
+            platform::sdl::InjectClose();
+        }
+        // A safety net: the run must not outlive a broken close box.
+        if (c.frames > 3000)
+            c.screen = kScreenQuit;
+    };
+    EXPECT_EQ(WinMain(nullptr, nullptr, "0", platform::SW_SHOWNORMAL), 0);
+    SetFrameCalls(nullptr);
+    platform::UseBackend(platform::BackendKind::Headless);
+
+    EXPECT_TRUE(sawCaption);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 13), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 1), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 275), codes.end());
+    // The close box: WM_DESTROY selects screen 9 and stops the music, then the shutdown.
+    const auto quit = std::find(calls.log.begin(), calls.log.end(), "SetScreen 9");
+    ASSERT_NE(quit, calls.log.end());
+    EXPECT_EQ(*(quit + 1), "StopMusic");
+    EXPECT_NE(std::find(quit, calls.log.end(), "SaveSettings"), calls.log.end());
+    EXPECT_EQ(calls.log.back(), "DeleteFlagWindowBrush");
+    EXPECT_LT(calls.frames, 3000);
+}
+
+} // namespace
