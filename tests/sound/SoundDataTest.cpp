@@ -1,6 +1,7 @@
 #include "sound/SoundData.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -224,4 +225,42 @@ TEST(SoundLoading, SilenceDurations) {
     EXPECT_EQ(p.Pcm()[100], c.fill);
     EXPECT_EQ(p.WaveImage().size(), 44u + 88200u);
   }
+}
+
+namespace {
+struct MemoryOgg {
+  const Bytes* bytes;
+  size_t at;
+};
+size_t ReadMemory(void* ptr, size_t size, size_t n, void* src) {
+  auto* m = static_cast<MemoryOgg*>(src);
+  const size_t k = std::min(size * n, m->bytes->size() - m->at);
+  std::memcpy(ptr, m->bytes->data() + m->at, k);
+  m->at += k;
+  return size ? k / size : 0;
+}
+}  // namespace
+
+TEST(OggLoading, CrmDecodeIsTheConversionOfEveryDecodedSample) {
+  // Reference: libvorbisfile's float output put through the conversion rule.
+  const Bytes ogg = fixtures::Ogg(fixtures::Signal(50000, 2, 5), 2, 44100);
+  MemoryOgg m{&ogg, 0};
+  OggVorbis_File vf;
+  ASSERT_EQ(ov_open_callbacks(&m, &vf, nullptr, 0, ov_callbacks{ReadMemory, nullptr, nullptr, nullptr}), 0);
+  Bytes want;
+  float** pcm;
+  int section = 0;
+  long n;
+  while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const int16_t s = VorbisDecoder::ConvertSample(pcm[c][i]);
+        want.push_back(static_cast<uint8_t>(s));
+        want.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+      }
+  ov_clear(&vf);
+  const Bytes crm = fixtures::Crm(ogg, static_cast<uint32_t>(want.size()));
+  SoundData d;
+  ASSERT_EQ(d.LoadOggFrom(crm.data(), crm.size()), 1);
+  EXPECT_EQ(d.Pcm(), want);
 }
