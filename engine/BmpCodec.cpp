@@ -67,8 +67,9 @@ EngineError BmpCodec::ParseHeader(MemoryFile* file, bool checkData, int32_t* wid
     if (!checkData) return 0;
     if (*bits != 16 && *bits != 24) return 31;
     if (*width < 1 || *height < 1) return 30;
-    const int64_t dataBytes = int64_t(*width) * (*bits / 8) * int64_t(*height);
-    if (int64_t(offBits) > size || dataBytes > size - int64_t(offBits)) return 4;
+    // Every row must lie inside the data; divided, so huge headers cannot overflow.
+    const int64_t rowBytes = int64_t(*width) * (*bits / 8);
+    if (int64_t(offBits) > size || int64_t(*height) > (size - int64_t(offBits)) / rowBytes) return 4;
     *data = p + offBits;
     return 0;
 }

@@ -99,6 +99,9 @@ TEST(BmpCodecTest, DamagedFilesFailAndLeaveTheSurfaceEmpty) {
     std::vector<uint8_t> huge = MakeBmp(24, 3, 2, row3x2);
     PutLe(huge, 18, 0x40000000, 4);
     PutLe(huge, 22, 0x40000000, 4);
+    std::vector<uint8_t> overflowing = MakeBmp(24, 3, 2, row3x2);
+    PutLe(overflowing, 18, 0x7FFFFFFF, 4);
+    PutLe(overflowing, 22, 0x7FFFFFFF, 4);
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -114,6 +117,7 @@ TEST(BmpCodecTest, DamagedFilesFailAndLeaveTheSurfaceEmpty) {
         {"rows cut short", truncated, 4},
         {"offset past the end", offPastEnd, 4},
         {"size beyond the data", huge, 4},
+        {"size whose byte count overflows", overflowing, 4},
     };
     BmpCodec codec;
     for (const auto& c : cases) {

@@ -8,9 +8,12 @@
 #include "engine/Presenter16.h"
 #include "engine/Presenter32.h"
 #include "engine/Surface.h"
+#include "platform/Window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;
+    static const bool headless = platform::UseBackend(platform::BackendKind::Headless);
+    (void)headless;
     static Presenter16* p16 = [] {
         auto* p = new Presenter16;
         PresenterDesc desc;
