@@ -25,7 +25,7 @@ bool ParseInt(const std::string& s, int64_t* out)
 {
     if (s.empty()) return false;
     char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 0);
+    const long long v = std::strtoll(s.c_str(), &end, 10); // "010" is ten, not octal
     if (*end != '\0') return false;
     *out = v;
     return true;
