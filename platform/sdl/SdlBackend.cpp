@@ -371,7 +371,10 @@ public:
         // While the box is open nothing is dispatched: window timers and the music
         // service wait until it is closed.
         int chosen = 0;
-        if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) {
+        // Unattended runs on a display (tests under Xvfb) cannot have a box wait for a click.
+        const char* toStderr = std::getenv("VELM_MESSAGEBOX_STDERR");
+        const bool show = !(toStderr && std::string(toStderr) == "1");
+        if (!show || SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) {
             if (chosen < 0) return ids[count - 1] == IDCANCEL ? IDCANCEL : ids[0];
             // No display to show it on: say it on stderr and go on as if accepted.
             std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
