@@ -121,6 +121,8 @@ TEST_F(MoviePlayerTest, PlayerRules) {
   p.SetRate(2.0, 99);
   p.Stop(10);
   EXPECT_EQ(p.Play("no such movie.mpg", 0), MoviePlayer::kResultFail);
+  const std::string junk = fixtures::WriteFile("junk.mpg", fixtures::Bytes(5000, 0x47));
+  EXPECT_EQ(p.PlayInRect(junk.c_str(), MovieRect{0, 0, 10, 10}, 2), MoviePlayer::kResultFail);
   EXPECT_EQ(p.MoviePlaying(), 0);
   ASSERT_EQ(p.Play(OneSecondMovie().c_str(), 0), 0);
   EXPECT_EQ(p.MovieName(), OneSecondMovie());
