@@ -87,7 +87,14 @@ String::~String() { delete[] text_; }
 void String::Reallocate(int32_t n) {
     if (text_ && n <= length_) n = length_ + 1;  // the text is never cut
     if (n == capacity_) return;
-    if (n <= 0) return;
+    if (n <= 0) {
+        if (n < 0) {  // an impossible size, as a failed allocation
+            delete[] text_;
+            text_ = nullptr;
+            capacity_ = length_ = 0;
+        }
+        return;
+    }
     char* fresh = new (std::nothrow) char[n];
     if (!fresh) {
         delete[] text_;
@@ -104,8 +111,10 @@ void String::Reallocate(int32_t n) {
 
 void String::Reserve(int32_t n) {
     const int32_t d = g_StringDefaultCapacity, s = g_StringGrowStep;
-    const int32_t q = (n - d) / s;  // truncation toward zero
-    Reallocate(d + s * (q + 1));
+    const int64_t q = (int64_t(n) - d) / s;  // truncation toward zero
+    const int64_t want = d + s * (q + 1);
+    // A size no buffer can have fails like an allocation: the string is left empty.
+    Reallocate(want > INT32_MAX ? -1 : int32_t(want));
 }
 
 void String::SetDefaultCapacity(int32_t n) {
@@ -200,9 +209,11 @@ int String::CompareNoCaseString(const String& other) const { return platform::Co
 
 int String::SplitsDoubleByteChar(int32_t pos) const {
     if (pos <= 0 || pos >= capacity_ || !text_) return 0;
-    if (!platform::IsSjisLeadByte(static_cast<uint8_t>(text_[pos - 1]))) return 0;
-    // Looks back two bytes only: a lead byte after a lead byte is a second byte.
-    return (pos == 1 || !platform::IsSjisLeadByte(static_cast<uint8_t>(text_[pos - 2]))) ? 1 : 0;
+    // Character boundaries are found from the start of the text: looking back from pos
+    // cannot tell a trail byte in the lead range (日本 is 93 FA 96 7B) from a lead byte.
+    int32_t i = 0;
+    while (i < pos) i += platform::IsSjisLeadByte(static_cast<uint8_t>(text_[i])) ? 2 : 1;
+    return i > pos ? 1 : 0;
 }
 
 void String::Truncate(int32_t pos) {

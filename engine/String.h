@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Shift-JIS byte string with a recorded length and capacity. Cutting never splits a
-// double-byte character; searches and comparisons work on bytes.
+// double-byte character (boundaries are counted from the start of the text); searches
+// and comparisons work on bytes.
 class String {
 public:
     String();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/String.h"
 
 TEST(String, CapacityGrowsInSteps) {
@@ -41,12 +43,40 @@ TEST(String, CuttingNeverSplitsADoubleByteCharacter) {
     EXPECT_STREQ(m3.GetText(), "89");
 }
 
-TEST(String, SplitsLooksBackTwoBytesOnly) {
-    // Two lead bytes in a row: the second counts as the trail of the first.
+TEST(String, BoundariesAreCountedFromTheStart) {
+    // Two lead bytes in a row: the second is the trail of the first.
     String s = String::StringFromText("\x82\x82\x82");
     EXPECT_EQ(s.SplitsDoubleByteChar(1), 1);
     EXPECT_EQ(s.SplitsDoubleByteChar(2), 0);
     EXPECT_EQ(s.SplitsDoubleByteChar(0), 0);
+    // 日本 is 93 FA 96 7B: FA is a trail byte in the lead range, 96 starts the next pair.
+    String t = String::StringFromText("\x93\xFA\x96\x7B");
+    t.Truncate(3);
+    EXPECT_STREQ(t.GetText(), "\x93\xFA");
+    String k = String::StringFromText("\x93\xFA\x96\x7B");
+    k.KeepRight(1);
+    EXPECT_EQ(k.GetLength(), 0);
+}
+
+TEST(String, SharedCapacitySettings) {
+    String probe;
+    probe.SetGrowStep(4);
+    probe.SetGrowStep(0);   // ignored
+    probe.SetDefaultCapacity(-1);  // ignored
+    EXPECT_EQ(g_StringGrowStep, 4);
+    EXPECT_EQ(g_StringDefaultCapacity, 16);
+    String s;
+    s.Assign("0123456789abcdef");  // 16 + 1 bytes: 16 + 4 * 1
+    EXPECT_EQ(s.GetCapacity(), 20);
+    probe.SetGrowStep(16);
+    for (auto [n, capacity] : {std::pair{0, 16}, {1, 32}, {31, 32}, {32, 48}, {47, 48}, {48, 64}}) {
+        String r = String::StringFromText(nullptr);
+        r.Reserve(n);
+        EXPECT_EQ(r.GetCapacity(), capacity) << n;
+    }
+    String negative = String::StringWithCapacity(-5);
+    EXPECT_EQ(negative.GetText(), nullptr);
+    EXPECT_EQ(negative.GetCapacity(), 0);
 }
 
 TEST(String, SearchRules) {
