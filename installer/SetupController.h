@@ -50,6 +50,32 @@ public:
 
     // Sets the operating-system code and the NT5/Vista flags; 0 when the system is unknown.
     int CheckOsVersion();
+    // The hand-over of the launch folder through "current.tmp" in the temporary folder.
+    int SyncCurrentDirFile();
+    void ReadCurrentDirFile();
+    // The temporary folder T of the hand-over (with a trailing "\").
+    std::string HandoverFolder() const;
+    // The window-creation step (WM_CREATE).
+    void OnCreate(platform::WindowHandle w);
+
+    // --- Operations of the page, engine and after-installation parts, called by the
+    // start-up and the main loop.
+    int LoadBackground();
+    int SelectStartPage();
+    void MenuTick();
+    int InstallTick();
+    int UninstallTick();
+    void FinishInstall(int success);
+    void DrawBackground(int present);
+    void DrawWholePage();
+    void RedrawPane();
+    void DrawMenu();
+    void RegisterMenuHotSpots();
+    int ConfirmQuit(int reason);
+    int CopyInstaller();
+    void AddDisc2Files(char drive);
+    void AddDisc3Files(char drive);
+    void RepaintSurface();
 
     // --- system
     int32_t vista = 0;

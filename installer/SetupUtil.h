@@ -1,5 +1,6 @@
 #pragma once
 // Path checks and folder chains of the installer, on Windows-style Shift-JIS paths.
+#include <cstdint>
 #include <string_view>
 
 #include "platform/Window.h"
@@ -13,3 +14,5 @@ int CreateDirectoryChain(std::string_view path);
 // that cannot be removed; 0 when the path is invalid.
 int RemoveDirectoryChain(std::string_view path);
 platform::WindowHandle SubProgOwner();
+// The installer's own free-space look-up, in KB.
+int GetFreeDiskKb(char drive, uint64_t* kb);

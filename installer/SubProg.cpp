@@ -1,7 +1,13 @@
 #include "installer/SubProg.h"
 
 #include "installer/SetupTexts.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "platform/Sjis.h"
+#include "platform/Volumes.h"
+
+#include <vector>
 #include "installer/SetupUtil.h"
 
 namespace {
@@ -58,5 +64,67 @@ int IsValidPath(std::string_view path) {
             break;
         }
     }
+    return 1;
+}
+
+void ShowSystemError() {
+    SetupMessageBox(0, platform::LastSystemErrorText(), SJ("エラー"), platform::MB_ICONERROR);
+}
+
+char FindDriveByVolume(std::string_view label) {
+    for (char d = 'a'; d <= 'z'; ++d) {
+        if (platform::GetDriveType(d) != platform::DRIVE_CDROM) continue;
+        std::string name;
+        if (!platform::GetVolumeLabel(d, &name)) continue;
+        if (platform::CompareNoCase(name, label) == 0) return d;
+    }
+    return 0;
+}
+
+void DiscardInput(platform::WindowHandle window) {
+    // Take everything, keep what is not key or mouse input, and queue that again.
+    std::vector<platform::Message> keep;
+    platform::Message m;
+    while (platform::PeekMessage(&m, platform::PM_REMOVE)) {
+        const bool input = m.window == window && ((m.message >= 0x100 && m.message <= 0x108) ||
+                                                  (m.message >= 0x200 && m.message <= 0x209));
+        if (m.message == platform::WM_QUIT) {
+            platform::PostQuitMessage(int(m.wParam));
+            break;
+        }
+        if (!input) keep.push_back(m);
+    }
+    for (const platform::Message& k : keep) platform::PostMessage(k.window, k.message, k.wParam, k.lParam);
+}
+
+int CreateDirectoryChain(std::string_view path) {
+    if (!IsValidPath(path)) return 0;
+    if (!path.empty() && path.front() == '"') path = path.substr(1, path.size() - 2);
+    if (path.size() <= 3) return 1;  // a bare drive root
+    for (std::size_t i = 3; i < path.size(); ++i) {
+        if (path[i] == '\\') platform::CreateDirectory(path.substr(0, i));  // existing folders fail harmlessly
+        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) ++i;
+    }
+    return 1;
+}
+
+int RemoveDirectoryChain(std::string_view path) {
+    if (!IsValidPath(path)) return 0;
+    if (!path.empty() && path.front() == '"') path = path.substr(1, path.size() - 2);
+    std::string p(path);
+    while (!p.empty() && p.back() == '\\') p.pop_back();
+    while (p.size() > 3) {
+        if (!platform::RemoveDirectory(p)) break;  // not empty or in use
+        const std::size_t cut = p.find_last_of('\\');
+        if (cut == std::string::npos || cut < 2) break;
+        p.resize(cut);
+    }
+    return 1;
+}
+
+int GetFreeDiskKb(char drive, uint64_t* kb) {
+    uint64_t bytes = 0;
+    if (!platform::GetFreeBytes(drive, &bytes)) bytes = 0;
+    if (kb) *kb = bytes / 1024;
     return 1;
 }

@@ -19,3 +19,11 @@ void SetupSetMessageBoxHook(SetupMessageBoxHook hook);
 void SubProgRegister(platform::WindowHandle owner, std::string_view caption);
 // OK box with the registered owner and caption.
 int ShowMessage(std::string_view text);
+
+// The last system error as text, in a box captioned "エラー".
+void ShowSystemError();
+// The drive letter ('a' to 'z') of the first CD-ROM drive whose label equals the given
+// one without regard to case; 0 when none.
+char FindDriveByVolume(std::string_view label);
+// Drop every pending key and mouse message of the window.
+void DiscardInput(platform::WindowHandle window);

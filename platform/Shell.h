@@ -43,6 +43,9 @@ struct GraphicsRuntimeCaps {
 GraphicsRuntimeCaps GetGraphicsRuntimeCaps();
 void SetGraphicsRuntimeCapsForTest(const GraphicsRuntimeCaps* caps);
 
+// The text of the last failed system call (Shift-JIS).
+std::string LastSystemErrorText();
+
 // Shift-JIS user and computer names ("" when unknown).
 std::string GetUserName();
 std::string GetComputerName();
@@ -77,6 +80,15 @@ std::string GetSpecialFolder(int32_t csidl);
 
 // A folder chosen by the user ("" when cancelled or when no chooser is available).
 std::string BrowseForFolder(const std::string& titleSjis);
+
+// A small notice window with the text that closes itself after the given time.
+void ShowTimedNotice(uint32_t owner, const std::string& textSjis, uint32_t milliseconds);
+// A box with buttons of the given labels: the 1-based index of the one chosen, the last
+// one for Escape, 0 when the box was closed. Headless: answered by SetChoiceAnswerForTest
+// (default: the last button).
+int ChooseButton(uint32_t owner, const std::string& captionSjis, const std::string& textSjis,
+                 const std::vector<std::string>& labelsSjis);
+void SetChoiceAnswerForTest(int answer);
 
 // --- Test hooks ------------------------------------------------------------------------
 

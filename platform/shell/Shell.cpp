@@ -19,7 +19,10 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Sjis.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
+
+#include <SDL.h>
 
 extern char** environ;
 
@@ -32,6 +35,7 @@ bool g_osFail = false;
 std::optional<GraphicsRuntimeCaps> g_capsOverride;
 std::vector<ShellRecord> g_shellLog;
 std::optional<std::string> g_browseAnswer;
+std::optional<int> g_choiceAnswer;
 
 bool Headless() { return CurrentBackend() == BackendKind::Headless; }
 
@@ -143,6 +147,8 @@ void SetGraphicsRuntimeCapsForTest(const GraphicsRuntimeCaps* caps) {
     g_capsOverride = caps ? std::optional<GraphicsRuntimeCaps>(*caps) : std::nullopt;
 }
 
+std::string LastSystemErrorText() { return Utf8ToSjis(std::strerror(errno)); }
+
 std::string GetUserName() {
     if (const passwd* pw = getpwuid(getuid())) return Utf8ToSjis(pw->pw_name);
     if (const char* u = std::getenv("USER")) return Utf8ToSjis(u);
@@ -156,7 +162,9 @@ std::string GetComputerName() {
 }
 
 bool StartWithWaitToken(const std::string& programPath, const std::string& extraArgument) {
-    if (Headless()) {
+    // VELM_REAL_PROCESSES=1 lets a headless run start real processes (the relaunch test).
+    const char* real = std::getenv("VELM_REAL_PROCESSES");
+    if (Headless() && !(real && std::strcmp(real, "1") == 0)) {
         g_shellLog.push_back({"start", programPath, extraArgument});
         return true;
     }
@@ -261,6 +269,53 @@ std::string BrowseForFolder(const std::string& titleSjis) {
     if (out.empty()) return {};
     return WindowsPathFromNative(out);
 }
+
+void ShowTimedNotice(uint32_t owner, const std::string& textSjis, uint32_t milliseconds) {
+    if (Headless()) {
+        g_shellLog.push_back({"notice", textSjis, std::to_string(milliseconds)});
+        Sleep(milliseconds);
+        return;
+    }
+    // A borderless window whose title carries the notice, for the time given.
+    SDL_Window* w = SDL_CreateWindow(Utf8(textSjis).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 240, 48,
+                                     SDL_WINDOW_SHOWN);
+    Sleep(milliseconds);
+    if (w) SDL_DestroyWindow(w);
+    (void)owner;
+}
+
+int ChooseButton(uint32_t owner, const std::string& captionSjis, const std::string& textSjis,
+                 const std::vector<std::string>& labelsSjis) {
+    (void)owner;
+    const int count = int(labelsSjis.size());
+    if (Headless() || g_choiceAnswer) {
+        g_shellLog.push_back({"choose", captionSjis, std::to_string(g_choiceAnswer.value_or(count))});
+        return g_choiceAnswer.value_or(count);
+    }
+    std::vector<std::string> labels;
+    for (const std::string& l : labelsSjis) labels.push_back(Utf8(l));
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (int i = count - 1; i >= 0; --i) {
+        SDL_MessageBoxButtonData b{};
+        b.buttonid = i + 1;
+        b.text = labels[size_t(i)].c_str();
+        if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i == count - 1) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back(b);
+    }
+    const std::string title = Utf8(captionSjis), text = Utf8(textSjis);
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = count;
+    data.buttons = buttons.data();
+    int chosen = 0;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) return 0;
+    return chosen < 0 ? 0 : chosen;
+}
+
+void SetChoiceAnswerForTest(int answer) { g_choiceAnswer = answer; }
 
 const std::vector<ShellRecord>& ShellLog() { return g_shellLog; }
 void ClearShellLog() { g_shellLog.clear(); }
