@@ -32,7 +32,8 @@ namespace platform::headless {
 
 constexpr uint32_t kDefaultStartClock = 0x00010000;
 
-// Sets the virtual clock (no hooks run). Also the origin of the script's times.
+// Sets the virtual clock (no hooks run) and makes it the origin of the script's times.
+// Call it before timers are set or events pushed: their times count from here.
 void SetClock(uint32_t now);
 // The clock without the poll step.
 uint32_t PeekClock();
