@@ -34,6 +34,8 @@ EngineError MemoryFile::SaveToFile(const char* name, uint32_t n) {
     if (!name) return kEngineErrorOpen;
     if (n == 0) n = uint32_t(bufferPosition_);
     if (n > uint32_t(bufferSize_)) n = uint32_t(bufferSize_);
+    // Nothing to write is the zero-count write error; the old file stays as it was.
+    if (n == 0) return kEngineErrorArgument;
     // Written beside the target and renamed over it, so a failure never leaves a
     // half-written file in place of the old one.
     return platform::WriteWholeFileAtomic(name, buffer_, n) ? kEngineOk : kEngineErrorIo;

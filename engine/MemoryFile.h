@@ -21,7 +21,8 @@ public:
     virtual EngineError SetBufferSize(int32_t n);
     virtual EngineError FreeBuffer();
     virtual EngineError FillBuffer(uint8_t value);
-    // n = 0 saves up to the buffer position. The file is replaced whole or not at all.
+    // n = 0 saves up to the buffer position; nothing to save gives 2 and leaves the file
+    // alone. The file is replaced whole or not at all.
     virtual EngineError SaveToFile(const char* name, uint32_t n);
     // n = 0 loads the whole file.
     virtual EngineError LoadFromFile(const char* name, uint32_t n);

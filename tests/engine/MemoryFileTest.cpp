@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "engine/MemoryStream.h"
@@ -126,7 +127,9 @@ TEST(MemoryFile, SaveWritesUpToThePositionAndLoadReadsBack) {
     const std::string empty = TempName("emptyfile");
     MemoryFile e;
     e.SetBufferSize(1);
-    ASSERT_EQ(e.SaveToFile(empty.c_str(), 0), kEngineOk);  // position 0: an empty file
+    EXPECT_EQ(e.SaveToFile(empty.c_str(), 0), kEngineErrorArgument);  // position 0: nothing to save
+    EXPECT_FALSE(platform::FileExists(empty));
+    std::ofstream(empty, std::ios::binary).flush();
     EXPECT_EQ(back.LoadFromFile(empty.c_str(), 0), kEngineErrorNullPointer);
     platform::DeleteFile(empty);
 }
