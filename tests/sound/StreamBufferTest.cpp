@@ -269,3 +269,68 @@ TEST_F(StreamTest, TimerPostsOneMessageEvery60MsAndStopsWithTheStream) {
   EXPECT_EQ(ticks, 12);
   platform::DestroyWindow(w);
 }
+
+TEST_F(StreamTest, LoopStartResumesAtItsSampleForWavAndOgg) {
+  const auto& track = Track(66150);  // 1.5 s
+  const Bytes wav = fixtures::Wav(2, 44100, 16, fixtures::Pcm16(track));
+  const Bytes ogg = fixtures::Ogg(track, 2, 44100);
+  SoundData whole;
+  ASSERT_EQ(whole.LoadOggFrom(ogg.data(), ogg.size()), 1);
+  const std::vector<int16_t> decoded(reinterpret_cast<const int16_t*>(whole.Pcm().data()),
+                                     reinterpret_cast<const int16_t*>(whole.Pcm().data()) + whole.Pcm().size() / 2);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const std::vector<int16_t>* ref;
+  } cases[] = {{"loop_start.wav", wav, &track}, {"loop_start.eog", ogg, &decoded}};
+  for (const auto& c : cases) {
+    const SoundHandle h = Open(fixtures::WriteFile(c.name, c.file));
+    const size_t at = Audio().capture().size();
+    device.PlayLoopFromMs(h, 500);
+    EXPECT_EQ(Stream(h)->LoopStart(), 88200u) << c.name;
+    Run(h, 3000);
+    const auto out = CapturedSince(at);
+    const size_t n = c.ref->size(), loop = 88200 / 2;
+    for (size_t i = 0; i < n + (n - loop) + 1000; ++i) {
+      const size_t src = i < n ? i : loop + (i - n) % (n - loop);
+      ASSERT_EQ(out[i], (*c.ref)[src]) << c.name << " at " << i;
+    }
+    device.FreeChannel(h);
+  }
+}
+
+TEST_F(StreamTest, LostRingIsRestoredAndRefilledBeforePlaying) {
+  const auto& track = Track(44100);
+  const SoundHandle h = Open(fixtures::WriteFile("lost.wav", fixtures::Wav(2, 44100, 16, fixtures::Pcm16(track))));
+  Audio().mixer().markAllLost();
+  const size_t at = Audio().capture().size();
+  device.PlayLoop(h, 0);
+  EXPECT_EQ(device.IsPlaying(h), 1);
+  Run(h, 120);
+  const auto out = CapturedSince(at);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], track[i]) << i;
+}
+
+TEST_F(StreamTest, SeekTakesWholeSecondsAndFadeInRisesToFull) {
+  const auto& track = Track(441000);
+  const SoundHandle h = Open(fixtures::WriteFile("seek.wav", fixtures::Wav(2, 44100, 16, fixtures::Pcm16(track))));
+  device.PlayLoop(h, 0);
+  Run(h, 120);
+  device.Seek(h, 2999);  // whole seconds: 2 s
+  const size_t at = Audio().capture().size();
+  Run(h, 120);
+  EXPECT_EQ(CapturedSince(at)[0], track[2 * 44100 * 2]);
+  device.FadeInMusic(h);  // over 3 seconds
+  EXPECT_EQ(device.GetVolume(h), -9999);
+  int32_t last = -10000;
+  for (int i = 0; i < 50; ++i) {
+    Run(h, 60);
+    const int32_t v = device.GetVolume(h);
+    EXPECT_GE(v, last);
+    EXPECT_GT(v, -10000);
+    last = v;
+  }
+  EXPECT_EQ(last, 0);
+  EXPECT_EQ(Stream(h)->FadeState(), 0);
+  EXPECT_EQ(device.IsPlaying(h), 1);
+}
