@@ -128,3 +128,21 @@ int GetFreeDiskKb(char drive, uint64_t* kb) {
     if (kb) *kb = bytes / 1024;
     return 1;
 }
+
+std::string BrowseFolder(std::string_view title) {
+    if (!g_owner) return {};
+    return platform::BrowseForFolder(std::string(title));
+}
+
+int32_t CreateShortcut(std::string_view target, std::string_view link, std::string_view arguments,
+                       std::string_view description, std::string_view folder, std::string_view icon, int32_t iconIndex) {
+    return platform::CreateShortcut(std::string(target), std::string(link), std::string(arguments),
+                                    std::string(description), std::string(folder), std::string(icon), iconIndex);
+}
+
+std::string GetSpecialFolder(int32_t csidl) { return platform::GetSpecialFolder(csidl); }
+
+void CenterWindow(platform::WindowHandle window, int32_t width, int32_t height) {
+    // The frame and caption sizes are the window system's; the client area is what counts.
+    platform::SetClientSizeCentred(window, width, height);
+}

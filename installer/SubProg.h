@@ -27,3 +27,13 @@ void ShowSystemError();
 char FindDriveByVolume(std::string_view label);
 // Drop every pending key and mouse message of the window.
 void DiscardInput(platform::WindowHandle window);
+
+// The chosen folder, or "" when cancelled or when no owner is registered.
+std::string BrowseFolder(std::string_view title);
+// A shortcut file at link that starts target; the shell's result (0 = success).
+int32_t CreateShortcut(std::string_view target, std::string_view link, std::string_view arguments,
+                       std::string_view description, std::string_view folder, std::string_view icon, int32_t iconIndex);
+// A special folder by its Windows id ("" when unknown).
+std::string GetSpecialFolder(int32_t csidl);
+// Sizes the window to the client size and centres it.
+void CenterWindow(platform::WindowHandle window, int32_t width, int32_t height);
