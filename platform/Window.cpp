@@ -439,10 +439,12 @@ int GetMessage(Message* msg)
 
 bool PeekMessage(Message* msg, uint32_t removeFlags)
 {
-    CurrentBackendObject().Pump();
+    Backend& backend = CurrentBackendObject();
+    backend.Pump();
     Message local;
-    if (!Take(msg ? msg : &local, (removeFlags & PM_REMOVE) != 0)) return false;
-    return true;
+    if (Take(msg ? msg : &local, (removeFlags & PM_REMOVE) != 0)) return true;
+    backend.EmptyPeek();
+    return false;
 }
 
 bool WaitMessage(uint32_t timeoutMs)

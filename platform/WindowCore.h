@@ -64,6 +64,8 @@ public:
     virtual void Wait(uint64_t deadline) = 0;
     // Thread-safe: ends a Wait early because a message was posted.
     virtual void Wake() {}
+    // PeekMessage found nothing (a loop that polls the queue without waiting).
+    virtual void EmptyPeek() {}
 
     virtual Point CursorScreen() = 0;
     virtual Point ScreenToClient(const WindowState& window, Point screen) = 0;

@@ -10,7 +10,9 @@
 //    pending thing: a window timer falling due, the next scripted event (including key
 //    repeats), a periodic-timer tick, a deadline a hook asks for;
 //  - TimeGetTime is read again without any advance since the previous read: +PollStep
-//    (default 1 ms) before the value is returned, so a loop polling the clock ends.
+//    (default 1 ms) before the value is returned, so a loop polling the clock ends;
+//    likewise a PeekMessage that finds nothing, again with no advance since the last
+//    empty one, so a loop polling the queue gets its scripted input.
 // The clock never reads 0: where it would, it reads 1.
 // Every advance runs, in order, for each stretch of time it covers: due scripted input
 // goes into the queue, due periodic timers call back, Mixer hooks, then Movie hooks.

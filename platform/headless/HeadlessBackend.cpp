@@ -37,6 +37,7 @@ struct State {
     uint64_t elapsed = 0;
     uint32_t pollStep = 1;
     bool readSinceAdvance = false;
+    bool peekSinceAdvance = false;
     bool advancing = false;
 
     std::vector<InputEvent> events;
@@ -215,6 +216,7 @@ void AdvanceTo(uint64_t target)
         }
     } while (s.elapsed < target);
     s.readSinceAdvance = false;
+    s.peekSinceAdvance = false;
     s.advancing = false;
 }
 
@@ -310,6 +312,15 @@ public:
     }
 
     void Pump() override { DeliverDue(); }
+    void EmptyPeek() override
+    {
+        // A second empty look at the queue with no sleep or wait in between: the program
+        // polls the queue, so time creeps on as it does for clock reads.
+        State& s = S();
+        if (s.advancing) return;
+        if (s.peekSinceAdvance && s.pollStep) AdvanceTo(s.elapsed + s.pollStep);
+        s.peekSinceAdvance = true;
+    }
 
     void Wait(uint64_t deadline) override
     {
@@ -437,6 +448,7 @@ void SetClock(uint32_t now)
     s.start = now;
     s.elapsed = 0;
     s.readSinceAdvance = false;
+    s.peekSinceAdvance = false;
 }
 
 uint32_t PeekClock() { return ClockAt(S().elapsed); }
@@ -560,6 +572,7 @@ void Reset()
     s.elapsed = 0;
     s.pollStep = 1;
     s.readSinceAdvance = false;
+    s.peekSinceAdvance = false;
     s.events.clear();
     s.nextEvent = 0;
     s.boxAnswers.clear();

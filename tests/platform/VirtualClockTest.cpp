@@ -59,6 +59,26 @@ TEST_F(VirtualClock, PollingWithoutSleepCreepsForward)
     EXPECT_EQ(TimeGetTime() - a, 5u);
 }
 
+TEST_F(VirtualClock, PollingTheQueueWithoutWaitingGetsScriptedInput)
+{
+    const WindowHandle w = MakeWindow();
+    Drain();
+    hl::InputEvent key;
+    key.at = 40;
+    key.kind = hl::EventKind::KeyDown;
+    key.key = VK_ESCAPE;
+    hl::PushEvent(key);
+    // A loop like the installer's: look at the queue, do a step, never wait or sleep.
+    Message m;
+    int empty = 0;
+    while (!PeekMessage(&m, PM_REMOVE)) ++empty;
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    // The empty look that ended Drain was the free one; each further one moves 1 ms.
+    EXPECT_EQ(empty, 40);
+    EXPECT_EQ(hl::Elapsed(), 40u);
+    EXPECT_TRUE(IsWindow(w));
+}
+
 TEST_F(VirtualClock, WaitJumpsToTheEarliestPendingThing)
 {
     hl::SetCloseWhenExhausted(false);
