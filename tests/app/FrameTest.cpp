@@ -319,3 +319,31 @@ TEST_F(Program, ScriptedInputGivesCodesAndTheSameLogTwice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowProcedure, AnyMessageSequenceIsSafe) {
+    const uint32_t messages[] = {platform::WM_KEYDOWN,     platform::WM_KEYUP,       platform::WM_LBUTTONDOWN,
+                                 platform::WM_LBUTTONUP,   platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP,
+                                 platform::WM_MBUTTONDOWN, platform::WM_MBUTTONUP,   platform::WM_MOUSEMOVE,
+                                 platform::WM_MOUSEWHEEL,  platform::WM_TIMER,       kMusicTimerMessage,
+                                 platform::MM_MCINOTIFY,   platform::WM_SYSKEYDOWN,  platform::WM_CHAR};
+    uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t message = messages[next() % std::size(messages)];
+        const WParam wParam = next() % 4 == 0 ? WParam(next()) << 16 : WParam(next() % 300);
+        WndProc(kWindow, message, wParam, LParam(next()));
+        if (i % 3 == 0)
+            calls.input.Update();
+        const uint8_t music = calls.settings.block.musicVolume;
+        const uint8_t voice = calls.settings.block.voiceVolume;
+        ASSERT_LE(music, 100);
+        ASSERT_LE(voice, 100);
+    }
+}
+
+} // namespace
