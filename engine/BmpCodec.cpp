@@ -56,29 +56,29 @@ EngineError BmpCodec::ParseHeader(MemoryFile* file, bool checkData, int32_t* wid
     const int64_t size = file->GetBufferSize();
     const int64_t at = checkData ? 0 : file->GetBufferPosition();
     const uint8_t* p = BufferOf(file);
-    if (!p || size - at < 2 || p[at] != 'B' || p[at + 1] != 'M') return 30;
+    if (!p || size - at < 2 || p[at] != 'B' || p[at + 1] != 'M') return kEngineErrorNotBmp;
     // A short header would leave fields unread; the file is damaged.
-    if (size - at < kHeaderSize) return 30;
+    if (size - at < kHeaderSize) return kEngineErrorNotBmp;
     p += at;
     const uint32_t offBits = Le32(p + 10);
     *width = int32_t(Le32(p + 18));
     *height = int32_t(Le32(p + 22));
     *bits = Le16(p + 28);
     if (!checkData) return 0;
-    if (*bits != 16 && *bits != 24) return 31;
-    if (*width < 1 || *height < 1) return 30;
+    if (*bits != 16 && *bits != 24) return kEngineErrorBitDepth;
+    if (*width < 1 || *height < 1) return kEngineErrorNotBmp;
     // Every row must lie inside the data; divided, so huge headers cannot overflow.
     const int64_t rowBytes = int64_t(*width) * (*bits / 8);
-    if (int64_t(offBits) > size || int64_t(*height) > (size - int64_t(offBits)) / rowBytes) return 4;
+    if (int64_t(offBits) > size || int64_t(*height) > (size - int64_t(offBits)) / rowBytes) return kEngineErrorMemory;
     *data = p + offBits;
     return 0;
 }
 
 EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
-    if (!surface || !file) return 3;
+    if (!surface || !file) return kEngineErrorNullPointer;
     file->Seek(0);
     Presenter* owner = surface->GetOwner();
-    if (!owner) return 3;
+    if (!owner) return kEngineErrorNullPointer;
     int32_t width = 0, height = 0, bits = 0;
     const uint8_t* data = nullptr;
     EngineError e = ParseHeader(file, true, &width, &height, &bits, &data);
@@ -105,8 +105,8 @@ EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
 
 EngineError BmpCodec::DecodeToPixels(void* pixels, int32_t format, int32_t pitch, int32_t height,
                                      MemoryFile* file) {
-    if (!pixels || !file) return 3;
-    if (format <= 0 || format > 6) return 2;
+    if (!pixels || !file) return kEngineErrorNullPointer;
+    if (format <= 0 || format > 6) return kEngineErrorArgument;
     file->Seek(0);
     int32_t w = 0, h = 0, bits = 0;
     const uint8_t* data = nullptr;
@@ -116,21 +116,21 @@ EngineError BmpCodec::DecodeToPixels(void* pixels, int32_t format, int32_t pitch
 
 EngineError BmpCodec::DecodeFileToPixels(void* pixels, int32_t format, int32_t pitch, int32_t height,
                                          const char* name) {
-    if (!pixels || !name) return 3;
+    if (!pixels || !name) return kEngineErrorNullPointer;
     MemoryFile file;
     if (EngineError e = file.LoadFromFile(name, 0)) return e;
     return DecodeToPixels(pixels, format, pitch, height, &file);
 }
 
 EngineError BmpCodec::LoadFile(Surface* surface, const char* name) {
-    if (!surface || !name) return 3;
+    if (!surface || !name) return kEngineErrorNullPointer;
     MemoryFile file;
     if (EngineError e = file.LoadFromFile(name, 0)) return e;
     return LoadStream(surface, &file);
 }
 
 EngineError BmpCodec::ReadSizeFromStream(int32_t* width, int32_t* height, MemoryFile* file) {
-    if (!file) return 3;
+    if (!file) return kEngineErrorNullPointer;
     int32_t w = 0, h = 0, bits = 0;
     if (EngineError e = ParseHeader(file, false, &w, &h, &bits, nullptr)) return e;
     if (width) *width = w;
@@ -139,7 +139,7 @@ EngineError BmpCodec::ReadSizeFromStream(int32_t* width, int32_t* height, Memory
 }
 
 EngineError BmpCodec::ReadSizeFromFile(int32_t* width, int32_t* height, const char* name) {
-    if (!name) return 3;
+    if (!name) return kEngineErrorNullPointer;
     MemoryFile file;
     if (EngineError e = file.LoadFromFile(name, 0)) return e;
     file.Seek(0);
@@ -147,14 +147,14 @@ EngineError BmpCodec::ReadSizeFromFile(int32_t* width, int32_t* height, const ch
 }
 
 EngineError BmpCodec::SaveStream(MemoryFile* file, Surface* surface) {
-    if (!file || !surface) return 3;
-    if (surface->GetFlags() == 0) return 25;
+    if (!file || !surface) return kEngineErrorNullPointer;
+    if (surface->GetFlags() == 0) return kEngineErrorNotListed;
     const int32_t format = surface->GetFormat();
     // Checked before anything is written, so a refused surface leaves no half file.
-    if (format < 2 || format > 6) return 27;
+    if (format < 2 || format > 6) return kEngineErrorPixelFormat;
     const int32_t w = surface->GetWidth(), h = surface->GetHeight(), pitch = surface->GetPitch();
     const int64_t fileSize = int64_t(3) * w * h + kHeaderSize;
-    if (fileSize > INT32_MAX) return 4;
+    if (fileSize > INT32_MAX) return kEngineErrorMemory;
     const uint8_t* pixels = static_cast<const uint8_t*>(surface->LockPixels());
     if (!pixels) return surface->GetLastError();
     file->FreeBuffer();
@@ -162,7 +162,7 @@ EngineError BmpCodec::SaveStream(MemoryFile* file, Surface* surface) {
     uint8_t* out = static_cast<uint8_t*>(static_cast<void*>(file->GetBuffer()));
     if (!out || file->GetBufferSize() != fileSize) {
         surface->UnlockPixels();
-        return 4;
+        return kEngineErrorMemory;
     }
     std::memset(out, 0, kHeaderSize);
     out[0] = 'B';
@@ -203,7 +203,7 @@ EngineError BmpCodec::SaveStream(MemoryFile* file, Surface* surface) {
 }
 
 EngineError BmpCodec::SaveFile(Surface* surface, const char* name) {
-    if (!surface || !name) return 3;
+    if (!surface || !name) return kEngineErrorNullPointer;
     MemoryFile file;
     if (EngineError e = SaveStream(&file, surface)) return e;
     return file.SaveToFile(WithExtension(name, ".bmp").c_str(), 0);
@@ -229,11 +229,11 @@ static const RowConverterEntry kRowConverters[] = {
 EngineError BmpCodec::ConvertRows(int32_t format, void* target, int32_t targetPitch, int32_t targetHeight,
                                   int32_t sourceBits, const uint8_t* source, int32_t sourceWidth,
                                   int32_t sourceHeight) {
-    if (!target || !source) return 3;
+    if (!target || !source) return kEngineErrorNullPointer;
     for (const RowConverterEntry& entry : kRowConverters)
         if (entry.sourceBits == sourceBits && entry.format == format)
             return (this->*entry.convert)(target, targetPitch, targetHeight, source, sourceWidth, sourceHeight);
-    return 31;
+    return kEngineErrorBitDepth;
 }
 
 EngineError BmpCodec::Copy555(void* target, int32_t targetPitch, int32_t targetHeight, const uint8_t* source,
@@ -263,7 +263,7 @@ EngineError BmpCodec::Convert555To565(void* target, int32_t targetPitch, int32_t
 EngineError BmpCodec::Convert555To32(void* target, int32_t targetPitch, int32_t targetHeight,
                                      const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight) {
     const uint32_t* table = Rgb555Table();
-    if (!table) return 4;
+    if (!table) return kEngineErrorMemory;
     const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
     for (int32_t y = 0; y < e.h; ++y) {
         uint32_t* to = static_cast<uint32_t*>(target) + size_t(y) * targetPitch;
@@ -321,7 +321,7 @@ EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, 
     const uint16_t* fine5 = Fine5Table();
     const uint16_t* level6 = to565 ? Level6Table() : nullptr;
     const uint16_t* fine6 = to565 ? Fine6Table() : nullptr;
-    if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return 4;
+    if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return kEngineErrorMemory;
     const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
     const size_t sourceRow = size_t(sourceWidth) * sourceBytesPerPixel;
     for (int32_t y = 0; y < e.h; ++y) {

@@ -64,21 +64,21 @@ void FlushPngData(png_structp) {}
 // The functions that call setjmp hold no C++ objects with destructors.
 int ReadPngHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, int* depth,
                   int* colourType, int* interlace) {
-    if (setjmp(png_jmpbuf(png))) return 32;
+    if (setjmp(png_jmpbuf(png))) return kEngineErrorPng;
     png_read_info(png, info);
     png_get_IHDR(png, info, width, height, depth, colourType, interlace, nullptr, nullptr);
     return 0;
 }
 
 int ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return 32;
+    if (setjmp(png_jmpbuf(png))) return kEngineErrorPng;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     return 0;
 }
 
 int WritePng(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return 32;
+    if (setjmp(png_jmpbuf(png))) return kEngineErrorPng;
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -103,13 +103,13 @@ std::string WithExtension(const char* name, const char* extension) {
 } // namespace
 
 EngineError CwpCodec::CwpToPng(const uint8_t* cwp, int64_t size, uint8_t** png, int64_t* pngSize) {
-    if (!cwp || !png || !pngSize) return 3;
+    if (!cwp || !png || !pngSize) return kEngineErrorNullPointer;
     *png = nullptr;
     *pngSize = 0;
-    if (size < kMinimumSize) return 4;
+    if (size < kMinimumSize) return kEngineErrorMemory;
     const int64_t total = size + kFramingBytes;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(total)));
-    if (!out) return 4;
+    if (!out) return kEngineErrorMemory;
     uint8_t* p = out;
     std::memcpy(p, kPngSignature, 8);
     std::memcpy(p + 8, kIhdrHead, 8);
@@ -123,17 +123,17 @@ EngineError CwpCodec::CwpToPng(const uint8_t* cwp, int64_t size, uint8_t** png, 
 }
 
 EngineError CwpCodec::PngToCwp(const uint8_t* png, int64_t size, uint8_t** cwp, int64_t* cwpSize) {
-    if (!png || !cwp || !cwpSize) return 3;
+    if (!png || !cwp || !cwpSize) return kEngineErrorNullPointer;
     *cwp = nullptr;
     *cwpSize = 0;
     // The cut assumes IHDR first, IDAT right after it and IEND last; anything else would
     // not rebuild to the same picture.
     if (size < 57 || std::memcmp(png, kPngSignature, 8) != 0 || std::memcmp(png + 8, kIhdrHead, 8) != 0 ||
         std::memcmp(png + 37, "IDAT", 4) != 0 || std::memcmp(png + size - 12, kIend, 12) != 0)
-        return 32;
+        return kEngineErrorPng;
     const int64_t total = size - kFramingBytes;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(total)));
-    if (!out) return 4;
+    if (!out) return kEngineErrorMemory;
     std::memcpy(out, "CWDP", 4);
     std::memcpy(out + 4, png + 16, 21);
     std::memcpy(out + 25, png + 41, size_t(size - 12 - 41 + 1));
@@ -143,13 +143,13 @@ EngineError CwpCodec::PngToCwp(const uint8_t* png, int64_t size, uint8_t** cwp, 
 }
 
 EngineError CwpCodec::LoadStream(Surface* surface, MemoryFile* file) {
-    if (!surface || !file) return 3;
+    if (!surface || !file) return kEngineErrorNullPointer;
     const int64_t n = file->GetBufferSize();
     file->Seek(0);
     const uint8_t* data = static_cast<const uint8_t*>(static_cast<const void*>(file->GetBuffer()));
     if (!data || n < 4 || std::memcmp(data, "CWDP", 4) != 0) return BmpCodec::LoadStream(surface, file);
     Presenter* owner = surface->GetOwner();
-    if (!owner) return 3;
+    if (!owner) return kEngineErrorNullPointer;
     const int32_t format = owner->GetFormat();
     uint8_t* pngData = nullptr;
     int64_t pngSize = 0;
@@ -160,7 +160,7 @@ EngineError CwpCodec::LoadStream(Surface* surface, MemoryFile* file) {
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
         std::free(pngData);
-        return 32;
+        return kEngineErrorPng;
     }
     PngInput input{pngData, size_t(pngSize), 0};
     png_set_read_fn(png, &input, ReadPngData);
@@ -170,9 +170,9 @@ EngineError CwpCodec::LoadStream(Surface* surface, MemoryFile* file) {
     EngineError e = ReadPngHeader(png, info, &width, &height, &depth, &colourType, &interlace);
     // Rows are taken as they arrive, 4 bytes per pixel: only 8-bit RGBA without
     // interlacing fits that.
-    if (!e && (depth != 8 || colourType != PNG_COLOR_TYPE_RGB_ALPHA || interlace != PNG_INTERLACE_NONE)) e = 32;
+    if (!e && (depth != 8 || colourType != PNG_COLOR_TYPE_RGB_ALPHA || interlace != PNG_INTERLACE_NONE)) e = kEngineErrorPng;
     if (!e && (format < kPixelFormatRgb555 || format > kPixelFormatXrgb8888Alt || format == kPixelFormatBgr24))
-        e = 27;
+        e = kEngineErrorPixelFormat;
     if (!e) e = surface->Create(int32_t(width), int32_t(height));
     uint8_t* pixels = nullptr;
     if (!e) {
@@ -187,7 +187,7 @@ EngineError CwpCodec::LoadStream(Surface* surface, MemoryFile* file) {
             rows = MakeRowPointers(pixels, int32_t(height), size_t(surface->GetPitch()) * 4);
         else if (buffer)
             rows = MakeRowPointers(buffer, int32_t(height), size_t(width) * 4);
-        e = rows ? ReadPngRows(png, info, rows) : 4;
+        e = rows ? ReadPngRows(png, info, rows) : kEngineErrorMemory;
         if (!e && !direct) {
             if (format == kPixelFormatRgb555)
                 e = Convert32To555(pixels, surface->GetPitch(), surface->GetHeight(), buffer, int32_t(width),
@@ -209,21 +209,21 @@ EngineError CwpCodec::LoadStream(Surface* surface, MemoryFile* file) {
 }
 
 EngineError CwpCodec::SavePngStream(MemoryFile* file, Surface* surface) {
-    if (!file || !surface) return 3;
-    if (surface->GetFlags() == 0) return 25;
+    if (!file || !surface) return kEngineErrorNullPointer;
+    if (surface->GetFlags() == 0) return kEngineErrorNotListed;
     const int32_t format = surface->GetFormat();
-    if (format != kPixelFormatXrgb8888 && format != kPixelFormatXrgb8888Alt) return 27;
+    if (format != kPixelFormatXrgb8888 && format != kPixelFormatXrgb8888Alt) return kEngineErrorPixelFormat;
     const int32_t width = surface->GetWidth(), height = surface->GetHeight();
     uint8_t* pixels = static_cast<uint8_t*>(surface->LockPixels());
     if (!pixels) return surface->GetLastError();
     png_bytepp rows = MakeRowPointers(pixels, height, size_t(surface->GetPitch()) * 4);
     if (!rows) {
         surface->UnlockPixels();
-        return 4;
+        return kEngineErrorMemory;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    EngineError e = info ? 0 : 32;
+    EngineError e = info ? kEngineOk : kEngineErrorPng;
     PngOutput output{nullptr, 0, 0};
     if (!e) {
         png_set_write_fn(png, &output, WritePngData, FlushPngData);
@@ -231,7 +231,7 @@ EngineError CwpCodec::SavePngStream(MemoryFile* file, Surface* surface) {
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     std::free(rows);
-    if (!e && output.size > size_t(INT32_MAX)) e = 4;
+    if (!e && output.size > size_t(INT32_MAX)) e = kEngineErrorMemory;
     if (!e) {
         file->FreeBuffer();
         file->SetBufferSize(int32_t(output.size));
@@ -240,7 +240,7 @@ EngineError CwpCodec::SavePngStream(MemoryFile* file, Surface* surface) {
             std::memcpy(out, output.data, output.size);
             file->Seek(int32_t(output.size));
         } else {
-            e = 4;
+            e = kEngineErrorMemory;
         }
     }
     std::free(output.data);
@@ -249,7 +249,7 @@ EngineError CwpCodec::SavePngStream(MemoryFile* file, Surface* surface) {
 }
 
 EngineError CwpCodec::SaveFile(Surface* surface, const char* name) {
-    if (!surface || !name) return 3;
+    if (!surface || !name) return kEngineErrorNullPointer;
     MemoryFile pngFile;
     if (EngineError e = SavePngStream(&pngFile, surface)) return e;
     uint8_t* cwp = nullptr;
@@ -261,7 +261,7 @@ EngineError CwpCodec::SaveFile(Surface* surface, const char* name) {
     uint8_t* to = static_cast<uint8_t*>(static_cast<void*>(out.GetBuffer()));
     if (!to || int64_t(out.GetBufferSize()) != cwpSize) {
         std::free(cwp);
-        return 4;
+        return kEngineErrorMemory;
     }
     std::memcpy(to, cwp, size_t(cwpSize));
     std::free(cwp);

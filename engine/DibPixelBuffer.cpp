@@ -12,18 +12,18 @@ EngineError DibPixelBuffer::Create(platform::WindowHandle reference, int32_t for
                                    int32_t height) {
     // Re-creating without Destroy would leak the old block and context.
     Destroy();
-    if (!reference) return 23;
+    if (!reference) return kEngineErrorNoDc;
     const PixelFormatInfo* info = FindPixelFormat(format);
-    if (!info) return 4;
-    if (EngineError e = CheckPixelBlockSize(width, height)) return e == 2 ? 2 : 24;
+    if (!info) return kEngineErrorMemory;
+    if (EngineError e = CheckPixelBlockSize(width, height)) return e == kEngineErrorArgument ? e : kEngineErrorDibSection;
     // Rows of the 1-, 2- and 3-byte formats are padded to 4 bytes as DIB rows are.
     const int64_t rowBytes = (int64_t(width) * info->dibBitsPerPixel + 31) / 32 * 4;
     void* bits = std::calloc(size_t(rowBytes) * size_t(height), 1);
-    if (!bits) return 24;
+    if (!bits) return kEngineErrorDibSection;
     platform::Dib* dc = new (std::nothrow) platform::Dib;
     if (!dc) {
         std::free(bits);
-        return 23;
+        return kEngineErrorNoDc;
     }
     dc->pixels = bits;
     dc->width = width;

@@ -1,3 +1,3 @@
 #include "engine/DrawingSurface.h"
 
-void* DrawingSurface::LockPixels() { return FailLock(7); }
+void* DrawingSurface::LockPixels() { return FailLock(kEngineErrorNotSupported); }

@@ -34,8 +34,8 @@ bool BuildLevels(uint16_t** level, uint16_t** fine, uint32_t levelMax, uint32_t 
 
 EngineError ConvertBlock(const uint32_t* table, uint32_t* target, const uint16_t* source, int32_t width,
                          int32_t height) {
-    if (!target || !source) return 3;
-    if (!table) return 4;
+    if (!target || !source) return kEngineErrorNullPointer;
+    if (!table) return kEngineErrorMemory;
     if (width <= 0 || height <= 0) return 0;
     const size_t count = size_t(width) * size_t(height);
     for (size_t i = 0; i < count; ++i) target[i] = table[source[i] & 0x7FFF];

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/EngineError.h"
+
 // Pixel format codes; surfaces are only created with Rgb555 (16-bit family) or Xrgb8888
 // (32-bit family), the other codes are presenter formats and conversion targets.
 enum PixelFormat : int32_t {
@@ -41,9 +43,9 @@ inline constexpr int32_t kMaxSurfaceSide = 16384;
 inline constexpr int64_t kMaxSurfacePixels = int64_t(1) << 26;
 
 // 0 when width x height may be allocated; 2 for a side below 1, 4 for a block too large.
-inline constexpr int32_t CheckPixelBlockSize(int32_t width, int32_t height) {
-    if (width < 1 || height < 1) return 2;
-    if (width > kMaxSurfaceSide || height > kMaxSurfaceSide) return 4;
-    if (int64_t(width) * height > kMaxSurfacePixels) return 4;
-    return 0;
+inline constexpr EngineError CheckPixelBlockSize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return kEngineErrorArgument;
+    if (width > kMaxSurfaceSide || height > kMaxSurfaceSide) return kEngineErrorMemory;
+    if (int64_t(width) * height > kMaxSurfacePixels) return kEngineErrorMemory;
+    return kEngineOk;
 }

@@ -17,7 +17,7 @@ Presenter::~Presenter() {
 EngineError Presenter::GrowSurfaceList() {
     const int32_t capacity = m_list ? m_capacity + kListGrowStep : kInitialListCapacity;
     Surface** list = static_cast<Surface**>(std::calloc(size_t(capacity), sizeof(Surface*)));
-    if (!list) return 4;
+    if (!list) return kEngineErrorMemory;
     if (m_list) {
         std::memcpy(list, m_list, size_t(m_capacity) * sizeof(Surface*));
         std::free(m_list);
@@ -30,7 +30,7 @@ EngineError Presenter::GrowSurfaceList() {
 }
 
 EngineError Presenter::RegisterSurface(Surface* surface) {
-    if (!surface) return 4;
+    if (!surface) return kEngineErrorMemory;
     if (!m_list || m_used >= m_capacity) GrowSurfaceList();
     for (int32_t i = 0; i < m_capacity; ++i) {
         if (!m_list[i]) {
@@ -40,12 +40,12 @@ EngineError Presenter::RegisterSurface(Surface* surface) {
             return 0;
         }
     }
-    return 1;
+    return kEngineErrorPosition;
 }
 
 EngineError Presenter::ReleaseSurface(Surface* surface) {
-    if (!m_list) return 25;
-    if (!surface) return 4;
+    if (!m_list) return kEngineErrorNotListed;
+    if (!surface) return kEngineErrorMemory;
     for (int32_t i = 0; i < m_capacity; ++i) {
         if (m_list[i] == surface) {
             m_list[i] = nullptr;
@@ -55,11 +55,11 @@ EngineError Presenter::ReleaseSurface(Surface* surface) {
             return 0;
         }
     }
-    return 25;
+    return kEngineErrorNotListed;
 }
 
 EngineError Presenter::ReleaseAllSurfaces() {
-    if (!m_list) return 25;
+    if (!m_list) return kEngineErrorNotListed;
     for (int32_t i = 0; i < m_capacity; ++i) {
         if (Surface* s = m_list[i]) {
             m_list[i] = nullptr;

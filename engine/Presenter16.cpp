@@ -23,8 +23,8 @@ Presenter16::~Presenter16() {
 }
 
 EngineError Presenter16::Init(const PresenterDesc* desc) {
-    if (!desc) return 3;
-    if (desc->size != PresenterDesc::kRecordSize) return 20;
+    if (!desc) return kEngineErrorNullPointer;
+    if (desc->size != PresenterDesc::kRecordSize) return kEngineErrorNotInitialised;
     m_desc = *desc;
     // Whatever depth the descriptor names, the surfaces made here are RGB555.
     m_format = kPixelFormatRgb555;
@@ -32,7 +32,7 @@ EngineError Presenter16::Init(const PresenterDesc* desc) {
     m_mode = kMode16;
     SyncDesktopDepth();
     m_primary = CreateDrawingSurface(kSurfaceKindDib);
-    if (!m_primary) return 19;
+    if (!m_primary) return kEngineErrorNoSurface;
     return m_primary->Create(m_desc.width, m_desc.height);
 }
 
@@ -54,22 +54,22 @@ DrawingSurface* Presenter16::CreateDrawingSurface(int32_t kind) {
 }
 
 EngineError Presenter16::CreateConversionBuffer() {
-    if (!m_windowDc) return 20;
+    if (!m_windowDc) return kEngineErrorNotInitialised;
     if (m_conversionDc) return 0;
     const int32_t w = m_desc.width, h = m_desc.height;
-    if (CheckPixelBlockSize(w, h) != 0) return 24;
+    if (CheckPixelBlockSize(w, h) != 0) return kEngineErrorDibSection;
     platform::Dib* dc = new (std::nothrow) platform::Dib;
-    if (!dc) return 23;
+    if (!dc) return kEngineErrorNoDc;
     uint32_t* bits = static_cast<uint32_t*>(std::calloc(size_t(w) * size_t(h), 4));
     if (!bits) {
         delete dc;
-        return 24;
+        return kEngineErrorDibSection;
     }
     uint32_t* table = static_cast<uint32_t*>(std::malloc(32768 * sizeof(uint32_t)));
     if (!table) {
         std::free(bits);
         delete dc;
-        return 4;
+        return kEngineErrorMemory;
     }
     for (uint32_t i = 0; i < 32768; ++i)
         table[i] = Expand5(i >> 10) << 16 | Expand5((i >> 5) & 31) << 8 | Expand5(i & 31);
@@ -85,7 +85,7 @@ EngineError Presenter16::CreateConversionBuffer() {
 }
 
 EngineError Presenter16::FreeConversionBuffer() {
-    if (!m_windowDc) return 20;
+    if (!m_windowDc) return kEngineErrorNotInitialised;
     std::free(m_table);
     std::free(m_conversionBits);
     delete m_conversionDc;
@@ -112,12 +112,12 @@ EngineError Presenter16::OnPaint() {
 }
 
 EngineError Presenter16::Present(const Rect* rect) {
-    if (!m_windowDc) return 23;
-    if (!m_primary) return 19;
+    if (!m_windowDc) return kEngineErrorNoDc;
+    if (!m_primary) return kEngineErrorNoSurface;
     const platform::Dib* source = nullptr;
     if (m_mode == kMode16) {
         source = m_primary->GetDeviceContext();
-        if (!source) return 23;
+        if (!source) return kEngineErrorNoDc;
     } else {
         int32_t left = 0, top = 0, right = m_desc.width, bottom = m_desc.height;
         if (rect) {

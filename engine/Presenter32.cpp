@@ -9,13 +9,13 @@
 
 
 EngineError Presenter32::Init(const PresenterDesc* desc) {
-    if (!desc) return 3;
-    if (desc->size != PresenterDesc::kRecordSize) return 20;
+    if (!desc) return kEngineErrorNullPointer;
+    if (desc->size != PresenterDesc::kRecordSize) return kEngineErrorNotInitialised;
     m_desc = *desc;
     m_format = kPixelFormatXrgb8888;
     m_windowDc = AcquireWindowDC();
     m_primary = CreateDrawingSurface(kSurfaceKindDib);
-    if (!m_primary) return 19;
+    if (!m_primary) return kEngineErrorNoSurface;
     return m_primary->Create(m_desc.width, m_desc.height);
 }
 
@@ -37,10 +37,10 @@ DrawingSurface* Presenter32::CreateDrawingSurface(int32_t kind) {
 }
 
 EngineError Presenter32::Present(const Rect* rect) {
-    if (!m_windowDc) return 23;
-    if (!m_primary) return 19;
+    if (!m_windowDc) return kEngineErrorNoDc;
+    if (!m_primary) return kEngineErrorNoSurface;
     const platform::Dib* source = m_primary->GetDeviceContext();
-    if (!source) return 23;
+    if (!source) return kEngineErrorNoDc;
     BlitToWindow(*source, rect);
     return 0;
 }

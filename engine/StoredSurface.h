@@ -18,7 +18,7 @@ public:
     ~HeapStoredSurface() override = default;
 
     EngineError Create(int32_t width, int32_t height) override {
-        if (this->m_ownerSerial == -1) return 20;
+        if (this->m_ownerSerial == -1) return kEngineErrorNotInitialised;
         EngineError e = Allocate(kFormat, width, height);
         if (e) {
             // No stale geometry is left around a surface without storage.
@@ -37,7 +37,7 @@ public:
     }
     void* LockPixels() override {
         void* p = GetPixels();
-        return p ? p : this->FailLock(26);
+        return p ? p : this->FailLock(kEngineErrorNoPixels);
     }
     int32_t GetByteSize() const override { return this->m_pitch * this->m_height * FamilyBytesPerPixel(kFormat); }
     int32_t GetColourDepth() const override { return FamilyColourDepth(kFormat); }
@@ -50,11 +50,11 @@ public:
     ~DibStoredSurface() override = default;
 
     EngineError Create(int32_t width, int32_t height) override {
-        if (this->m_ownerSerial == -1) return 20;
+        if (this->m_ownerSerial == -1) return kEngineErrorNotInitialised;
         // Any earlier block goes first, so re-creating never leaks.
         Destroy();
         platform::WindowHandle reference = this->m_owner ? this->m_owner->AcquireWindowDC() : 0;
-        if (!reference) return 21;
+        if (!reference) return kEngineErrorWindowDc;
         // Rows padded to 8 pixels start on 16- or 32-byte boundaries.
         const int32_t pitch = width > 0 && width <= kMaxSurfaceSide ? (width + 7) & ~7 : width;
         EngineError e = DibPixelBuffer::Create(reference, kFormat, pitch, height);
@@ -72,7 +72,7 @@ public:
     }
     void* LockPixels() override {
         void* p = GetBitsPointer();
-        return p ? p : this->FailLock(26);
+        return p ? p : this->FailLock(kEngineErrorNoPixels);
     }
     platform::Dib* GetDC() override { return GetContext(); }
     int32_t GetByteSize() const override { return this->m_pitch * this->m_height * FamilyBytesPerPixel(kFormat); }
