@@ -1,7 +1,70 @@
-#include "script/Scenario.h"
+// The game's entry into the script compiler, and the compiler's binding to the
+// application context, the definition data and the platform.
+#include <algorithm>
+#include <string>
 
-// Placeholder until the compiler lands: a compile that always fails.
+#include "app/AppContext.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "script/Scenario.h"
+#include "script/ScriptCompiler.h"
+#include "script/compiler/CompileEnv.h"
+#include "script/compiler/CompileHooks.h"
+#include "script/compiler/CompilerTexts.h"
+
+extern AppContext g_AppContext;
+
+bool (*g_CompileSystemPartsHook)(const char* name) = nullptr;
+void (*g_CompileProgressHook)(const char* textSjis) = nullptr;
+
+namespace {
+
+class GameCompileEnv : public CompileEnv {
+public:
+    bool ImageExists(const char* name) override { return g_AppContext.ImageExists(name) != 0; }
+
+    bool IsSystemPartsFile(const char* name) override
+    {
+        return g_CompileSystemPartsHook && g_CompileSystemPartsHook(name);
+    }
+
+    bool ListImageFolder(std::vector<std::string>& names) override
+    {
+        std::vector<platform::FindData> found;
+        if (!platform::FindFiles(platform::ProgramFolder() + "cg\\*.*", &found))
+            return false;
+        for (const platform::FindData& f : found)
+            if (!f.directory)
+                names.push_back(f.name);
+        std::sort(names.begin(), names.end());
+        return true;
+    }
+
+    void MessageBox(int ownerMain, const char* text, const char* caption, uint32_t flags) override
+    {
+        platform::MessageBox(ownerMain ? g_AppContext.mainWindow : 0, text,
+                             caption ? caption : g_AppContext.caption.c_str(), flags);
+    }
+
+    void Progress(int32_t line) override
+    {
+        if (!g_CompileProgressHook)
+            return;
+        std::string text = compiler_texts::Sjis(compiler_texts::kProgress) + std::to_string(line);
+        g_CompileProgressHook(text.c_str());
+    }
+};
+
+}  // namespace
+
+CompileEnv& DefaultCompileEnv()
+{
+    static GameCompileEnv env;
+    return env;
+}
+
 int Scenario::Compile()
 {
-    return 0;
+    ScriptCompiler compiler(*this, DefaultCompileEnv());
+    return compiler.Compile() == CompileResult::Ok ? 1 : 0;
 }

@@ -1,0 +1,503 @@
+#include "script/ScriptCompiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "engine/MemoryStream.h"
+#include "engine/ScriptTextReader.h"
+#include "platform/MessageBox.h"
+#include "platform/Sjis.h"
+#include "script/Scenario.h"
+#include "script/ScenarioOpcode.h"
+#include "script/compiler/CompileEnv.h"
+#include "script/compiler/CompilerTexts.h"
+#include "script/compiler/CompilerUtil.h"
+
+namespace T = compiler_texts;
+using compiler_texts::Sjis;
+
+using namespace compiler_util;
+
+ScriptCompiler::ScriptCompiler(Scenario& scenario, CompileEnv& env)
+    : sc_(scenario), rd_(scenario.reader), env_(env)
+{
+    token_[0] = 0;
+}
+
+// ---------------------------------------------------------------- tokens
+
+bool ScriptCompiler::AtEnd() const
+{
+    return !rd_.GetBuffer() || rd_.GetBufferPosition() >= rd_.GetBufferSize();
+}
+
+bool ScriptCompiler::ReadToken(std::string& out)
+{
+    out.clear();
+    while (!stopped_) {
+        token_[0] = 0;
+        token_[kTokenBuffer - 1] = 0;
+        EngineError r = rd_.NextTokenBounded(token_, int32_t(kTokenBuffer));
+        if (r == kEngineOk) {
+            if (token_[kTokenBuffer - 1] != 0) {
+                // An unclosed quote, most likely: the token does not fit the buffer.
+                token_[kTokenBuffer] = 0;
+                Log(Sjis(T::kOverflowHead) + CutAtCharacter(token_, 30) + Sjis(T::kOverflowTail), false);
+                Fail(CompileResult::Fatal);
+                return false;
+            }
+            out.assign(token_);
+            return true;
+        }
+        if (r != kEngineErrorEnd || AtEnd())
+            return false;
+        // A NUL byte was stepped over; go on with the next token.
+    }
+    return false;
+}
+
+std::string ScriptCompiler::NextOperand(size_t limit)
+{
+    std::string t;
+    ReadToken(t);
+    if (!stopped_ && t.size() >= limit) {
+        Log(Search(CutAtCharacter(t, 30), T::kTooLongTail), true);
+        Fail(CompileResult::Failed);
+    }
+    return t;
+}
+
+bool ScriptCompiler::OperandFits(const std::string& token)
+{
+    return !stopped_ && token.size() < kOperandBuffer;
+}
+
+ScriptCompiler::ReaderMark ScriptCompiler::Mark() const
+{
+    return {rd_.GetBufferPosition(), rd_.GetLine()};
+}
+
+void ScriptCompiler::Restore(const ReaderMark& m)
+{
+    rd_.Seek(m.position);
+    rd_.SetLine(m.line);
+}
+
+// ---------------------------------------------------------------- output
+
+void ScriptCompiler::Put(uint8_t b)
+{
+    if (stopped_)
+        return;
+    if (code_.size() >= kImageLimit) {
+        Log(Sjis(T::kProgramTooLarge), true);
+        Fail(CompileResult::Failed);
+        return;
+    }
+    code_.push_back(b);
+}
+
+void ScriptCompiler::PutWord(uint32_t v)
+{
+    Put(uint8_t(v));
+    Put(uint8_t(v >> 8));
+}
+
+void ScriptCompiler::PutDword(uint32_t v)
+{
+    PutWord(v & 0xFFFF);
+    PutWord(v >> 16);
+}
+
+void ScriptCompiler::PatchDword(uint32_t at, uint32_t v)
+{
+    if (at + 4 > code_.size())
+        return;
+    for (int i = 0; i < 4; ++i)
+        code_[at + i] = uint8_t(v >> (8 * i));
+}
+
+void ScriptCompiler::WriteOpcode(uint8_t b)
+{
+    Put(b);
+    if (stopped_)
+        return;
+    if (lineMap_.size() >= kLineMapRecordLimit) {
+        Log(Sjis(T::kProgramTooLarge), true);
+        Fail(CompileResult::Failed);
+        return;
+    }
+    lineMap_.push_back({Here(), uint32_t(rd_.GetLine() - 1)});
+}
+
+// ---------------------------------------------------------------- registries
+
+bool ScriptCompiler::AddLabel(const std::string& name)
+{
+    if (stopped_)
+        return false;
+    sc_.labels.push_back({name, Here()});
+    if (sc_.labels.size() >= size_t(kLabelLimit)) {
+        env_.MessageBox(1, Sjis(T::kBoxLabels), Sjis(T::kBoxCaption), platform::MB_OK);
+        Fail(CompileResult::Failed);
+        return false;
+    }
+    return true;
+}
+
+bool ScriptCompiler::AddJump(const std::string& name)
+{
+    if (stopped_)
+        return false;
+    jumps_.push_back({name, Here()});
+    PutDword(0);  // patched at the end; 0 when the label never turns up
+    if (jumps_.size() >= size_t(kJumpLimit)) {
+        env_.MessageBox(1, Sjis(T::kBoxJumps), Sjis(T::kBoxCaption), platform::MB_OK);
+        Fail(CompileResult::Failed);
+        return false;
+    }
+    return true;
+}
+
+std::string ScriptCompiler::NewSysLabel()
+{
+    char name[24];
+    std::snprintf(name, sizeof name, "_SYSLABEL_%05d", sysLabelCounter_++);
+    return name;
+}
+
+void ScriptCompiler::AddText(const std::string& text, bool isImage)
+{
+    if (stopped_)
+        return;
+    auto found = textIndex_.find(text);
+    if (found != textIndex_.end()) {
+        PutDword(found->second);  // reused as is: no image test, no image use
+        return;
+    }
+    uint32_t index = uint32_t(sc_.texts.size());
+    sc_.texts.push_back(text);
+    textIndex_.emplace(text, index);
+    PutDword(index);
+    if (isImage) {
+        if (compileLevel_ >= 2 && !env_.ImageExists(text.c_str()))
+            Log(Sjis(T::kImageHead) + text + Sjis(T::kImageMissingTail), true);
+        imageUses_.push_back(index);
+    }
+    if (sc_.texts.size() >= size_t(kTextLimit)) {
+        env_.MessageBox(1, Sjis(T::kBoxTexts), Sjis(T::kBoxCaption), platform::MB_OK);
+        Fail(CompileResult::Fatal);
+    }
+}
+
+// ---------------------------------------------------------------- operands
+
+void ScriptCompiler::CheckNumber(const std::string& token)
+{
+    const char* p = token.c_str();
+    if (*p == '-')
+        ++p;
+    for (; *p; ++p)
+        if (*p < '0' || *p > '9') {
+            Log(Search(token, T::kNumberTail), true);
+            return;
+        }
+}
+
+int32_t ScriptCompiler::WriteNumber(int bytes)
+{
+    std::string t = NextOperand(kOperandBuffer);
+    int32_t v = ScriptTextReader::ConvertInt(t.c_str());
+    if (stopped_)
+        return v;
+    CheckNumber(t);
+    if (bytes == 1)
+        Put(uint8_t(v));
+    else if (bytes == 2)
+        PutWord(uint32_t(v) & 0xFFFF);
+    else if (bytes == 4)
+        PutDword(uint32_t(v));
+    return v;
+}
+
+void ScriptCompiler::WriteFlagOrNumber(const std::string& asRead, bool flagOnly)
+{
+    if (!OperandFits(asRead)) {
+        if (!stopped_) {
+            Log(Search(CutAtCharacter(asRead, 30), T::kTooLongTail), true);
+            Fail(CompileResult::Failed);
+        }
+        return;
+    }
+    std::string t = sc_.ResolveAlias(asRead.c_str());
+    char c = t.empty() ? 0 : t[0];
+    if (c == 'g' || c == 'G' || c == 'f' || c == 'F') {
+        WriteOpcode(c == 'g' || c == 'G' ? kPrefixGlobal : kPrefixLocal);
+        int32_t index = DecimalValue(t.c_str() + 1);
+        bool ok = sc_.CheckFlagNumber(index) == 1;
+        PutWord(uint32_t(index) & 0xFFFF);  // written whole, so the code stays aligned
+        if (!ok)
+            Log(Search(asRead, T::kFlagTail), true);
+        return;
+    }
+    if (flagOnly) {
+        // The interpreter reads a flag here; a number has no encoding of its size.
+        Log(Search(asRead, T::kFlagTail), true);
+        Fail(CompileResult::Failed);
+        return;
+    }
+    WriteOpcode(kPrefixImmediate);
+    PutDword(uint32_t(DecimalValue(t.c_str())));
+}
+
+void ScriptCompiler::WriteCompareOperand(const std::string& asRead, int mode)
+{
+    if (!OperandFits(asRead)) {
+        if (!stopped_) {
+            Log(Search(CutAtCharacter(asRead, 30), T::kTooLongTail), true);
+            Fail(CompileResult::Failed);
+        }
+        return;
+    }
+    std::string t = sc_.ResolveAlias(asRead.c_str());
+    char c = t.empty() ? 0 : t[0];
+    uint8_t prefix = c == 'g' ? kPrefixGlobal : c == 'f' ? kPrefixLocal : c == 'c' ? kPrefixCgSeen
+                   : c == 'v' ? kPrefixScene : 0;
+    int32_t index;
+    if (!prefix) {
+        if (mode == 0) {
+            PutDword(uint32_t(DecimalValue(t.c_str())));
+            return;
+        }
+        prefix = kPrefixLocal;
+        index = DecimalValue(t.c_str());
+    } else {
+        if (mode == 0 && (prefix == kPrefixCgSeen || prefix == kPrefixScene)) {
+            // The opcode was chosen for a number on the right; a flag reference there
+            // would misalign the code.
+            Log(Search(asRead, T::kCompareKindTail), true);
+            Fail(CompileResult::Failed);
+            return;
+        }
+        size_t start = 0;
+        if (t.size() > 1 && t[1] == '[')
+            start = 2;
+        else if (t.size() > 1 && t[1] == 'l')
+            start = c == 'g' ? 7 : 5;
+        if (start) {
+            size_t close = start <= t.size() ? t.find(']', start) : std::string::npos;
+            if (close == std::string::npos || close - start > 19) {
+                Log(Search(asRead, T::kFlagTail), true);
+                Fail(CompileResult::Failed);
+                return;
+            }
+            index = DecimalValue(t.substr(start, close - start).c_str());
+        } else {
+            index = DecimalValue(t.c_str() + 1);
+        }
+    }
+    WriteOpcode(prefix);
+    bool ok = sc_.CheckFlagNumber(index) == 1;
+    PutWord(uint32_t(index) & 0xFFFF);
+    if (!ok)
+        Log(Search(asRead, T::kFlagTail), true);
+}
+
+bool ScriptCompiler::WriteStringOperand(int mode)
+{
+    std::string asRead = NextOperand();
+    if (stopped_)
+        return false;
+    std::string t = sc_.ResolveAlias(asRead.c_str());
+    if (!t.empty() && (t[0] == 's' || t[0] == 'S')) {
+        int32_t index = DecimalValue(t.c_str() + 1);
+        bool ok = sc_.CheckFlagNumber(index) == 1;
+        if (!ok && mode == 1)
+            return false;
+        // A refused index in a string operand is still written whole (the message
+        // is in the log), so the code stays aligned.
+        if (mode == 0)
+            WriteOpcode(kPrefixStringFlag);
+        PutWord(uint32_t(index) & 0xFFFF);
+        return true;
+    }
+    if (mode == 1) {
+        Log(Search(t, T::kStringFlagTail), true);
+        return false;
+    }
+    WriteOpcode(kPrefixText);
+    AddText(t, false);
+    return true;
+}
+
+bool ScriptCompiler::IsFlagOperand(const std::string& token)
+{
+    const char* t = sc_.ResolveAlias(token.c_str());
+    return t && (t[0] == 'g' || t[0] == 'f');
+}
+
+// ---------------------------------------------------------------- log
+
+void ScriptCompiler::Log(const std::string& message, bool withLine)
+{
+    sc_.WriteCompileLog(message, withLine);
+}
+
+std::string ScriptCompiler::Search(const std::string& token, const char* tailUtf8) const
+{
+    return Sjis(T::kSearchHead) + token + Sjis(tailUtf8);
+}
+
+void ScriptCompiler::Fail(CompileResult r)
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    stop_ = r;
+}
+
+void ScriptCompiler::ShowProgress()
+{
+    int32_t line = rd_.GetLine() + 1;
+    if (line == lastProgressLine_)
+        return;
+    lastProgressLine_ = line;
+    env_.Progress(line);
+}
+
+// ---------------------------------------------------------------- driver
+
+CompileResult ScriptCompiler::Compile()
+{
+    try {
+        // An old "compile.log" is deleted once per start, before the definitions are
+        // compiled, so their warnings stay in the log this compile appends to.
+        sc_.labels.clear();
+        sc_.texts.clear();
+        code_.assign(kProgramCodeStart, 0);
+        lineMap_.clear();
+        std::string token;
+        while (!stopped_ && !AtEnd()) {
+            if (!ReadToken(token))
+                break;
+            if (headerMode_ && CompileHeaderCommand(token))
+                continue;
+            if (stopped_)
+                break;
+            ShowProgress();
+            if (EqualNoCase(token, "VelmarScript")) {
+                headerMode_ = 1;
+                continue;
+            }
+            if (!CompileBaseCommand(token))
+                CompileTextLine(token);
+        }
+        if (stopped_)
+            return stop_;
+        return Finish();
+    } catch (const std::bad_alloc&) {
+        env_.MessageBox(0, Sjis(T::kBoxMemory), nullptr, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return CompileResult::Fatal;
+    }
+}
+
+CompileResult ScriptCompiler::Finish()
+{
+    WriteOpcode(1);
+    if (stopped_)
+        return stop_;
+    uint32_t labelTable = Here();
+    PatchDword(0, labelTable);
+    std::vector<uint8_t>& c = code_;
+    for (const ScenarioLabel& l : sc_.labels) {
+        c.insert(c.end(), l.name.begin(), l.name.end());
+        c.push_back(0);
+        for (int i = 0; i < 4; ++i)
+            c.push_back(uint8_t(l.offset >> (8 * i)));
+    }
+    c.push_back(0);
+    uint32_t textTable = Here();
+    PatchDword(4, textTable);
+    for (const std::string& t : sc_.texts) {
+        c.insert(c.end(), t.begin(), t.end());
+        c.push_back(0);
+    }
+    c.push_back(0);
+    if (c.size() > kImageLimit) {
+        Log(Sjis(T::kProgramTooLarge), false);
+        return CompileResult::Failed;
+    }
+
+    std::unordered_map<std::string, uint32_t> firstLabel;
+    for (const ScenarioLabel& l : sc_.labels)
+        firstLabel.emplace(l.name, l.offset);
+    for (const Jump& j : jumps_) {
+        auto it = firstLabel.find(j.name);
+        if (it != firstLabel.end()) {
+            PatchDword(j.position, it->second);
+        } else {
+            Log(Sjis(T::kJumpHead) + j.name + Sjis(T::kJumpTail), false);
+            unresolved_ = true;
+        }
+    }
+    sc_.labels.clear();
+
+    MemoryStream plain;
+    plain.SetBufferSize(int32_t(c.size()));
+    if (!plain.GetBuffer())
+        return CompileResult::Failed;
+    std::memcpy(plain.GetBuffer(), c.data(), c.size());
+    sc_.program.FreeBuffer();
+    if (sc_.scrambler.EncodeFile(&plain, &sc_.program) != kEngineOk)
+        return CompileResult::Failed;
+    if (sc_.program.SaveToFile("tovu_sce.dat", 0) != kEngineOk)
+        return CompileResult::Failed;
+
+    MemoryStream& map = sc_.lineMapStream;
+    map.FreeBuffer();
+    map.SetBufferSize(int32_t(lineMap_.size() * sizeof(LineMapRecord)));
+    if (!map.GetBuffer())
+        return CompileResult::Failed;
+    uint8_t* out = reinterpret_cast<uint8_t*>(map.GetBuffer());
+    for (const LineMapRecord& r : lineMap_) {
+        for (int i = 0; i < 4; ++i)
+            *out++ = uint8_t(r.offset >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            *out++ = uint8_t(r.line >> (8 * i));
+    }
+    map.Seek(map.GetBufferSize());
+    EngineError saved = map.SaveToFile("modebug.bin", uint32_t(map.GetBufferSize()));
+    map.FreeBuffer();
+    if (saved != kEngineOk)
+        return CompileResult::Failed;
+
+    if (compileLevel_ >= 3)
+        CheckImageFolder();
+    if (sc_.compileLogOpened) {
+        sc_.compileLog.WriteBlankLines(2);
+        sc_.compileLog.WriteLine(Sjis(T::kLogEnd), 1);
+    }
+    return unresolved_ ? CompileResult::Failed : CompileResult::Ok;
+}
+
+void ScriptCompiler::CheckImageFolder()
+{
+    std::vector<std::string> names;
+    if (!env_.ListImageFolder(names)) {
+        env_.MessageBox(0, Sjis(T::kBoxNoCgFolder), nullptr, platform::MB_OK);
+        return;
+    }
+    std::unordered_set<std::string> used;
+    for (uint32_t index : imageUses_)
+        used.insert(FoldName(sc_.texts[index]));
+    for (const std::string& name : names) {
+        std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : name;
+        if (used.count(FoldName(base)) || env_.IsSystemPartsFile(base.c_str()))
+            continue;
+        Log(Sjis(T::kImageHead) + base + Sjis(T::kImageUnusedTail), false);
+    }
+}

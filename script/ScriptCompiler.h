@@ -1,0 +1,151 @@
+#pragma once
+// The script compiler: one pass over the tokens of the scenario source held in the
+// scenario's reader, writing the program image, its line map and the compile log,
+// with the label, jump, text and alias registries and the if and choice-block state.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "script/LineMapRecord.h"
+#include "script/compiler/CommandTable.h"
+
+class Scenario;
+class ScriptTextReader;
+class CompileEnv;
+
+enum class CompileResult {
+    Ok,      // both files written
+    Failed,  // the compile failed (an unresolved label still writes both files)
+    Fatal,   // the program would end here: nothing is saved
+};
+
+class ScriptCompiler {
+public:
+    static constexpr size_t kTokenBuffer = 1000;     // a token has at most 999 bytes
+    static constexpr size_t kOperandBuffer = 52;     // number, flag and value tokens: 51
+    static constexpr size_t kImageLimit = 3000000;   // program image and line map
+    static constexpr size_t kLineMapRecordLimit = kImageLimit / sizeof(LineMapRecord);
+    static constexpr int kLabelLimit = 1000;
+    static constexpr int kJumpLimit = 2000;
+    static constexpr int kTextLimit = 50000;
+    static constexpr int kIfLimit = 19;
+
+    ScriptCompiler(Scenario& scenario, CompileEnv& env);
+
+    // The whole compile: the source from the scenario's reader (position 0, line 0)
+    // to "tovu_sce.dat", "modebug.bin" and "compile.log" in the current folder.
+    CompileResult Compile();
+
+    // The plain image and the line map of the last compile (for tests and tools).
+    const std::vector<uint8_t>& Image() const { return code_; }
+    const std::vector<LineMapRecord>& LineMap() const { return lineMap_; }
+    int CompileLevel() const { return compileLevel_; }
+    int HeaderMode() const { return headerMode_; }
+
+    // Alias registration of the "Alias" command and of the definition data: the
+    // warnings for an earlier alias of the same value or name, and the list of alias
+    // names written to "alias_name.log".
+    static void CheckAliasDuplicates(Scenario& scenario, const char* name, const char* value);
+    static void DumpAliasLog(Scenario& scenario);
+
+private:
+    struct Jump {
+        std::string name;
+        uint32_t position;
+    };
+    struct IfFrame {
+        std::string elseLabel;
+        std::string endLabel;
+    };
+    struct ReaderMark {
+        int32_t position;
+        int32_t line;
+    };
+
+    // Tokens.
+    bool ReadToken(std::string& out);
+    std::string NextOperand(size_t limit = kTokenBuffer);
+    ReaderMark Mark() const;
+    void Restore(const ReaderMark& m);
+    bool AtEnd() const;
+
+    // Output.
+    void Put(uint8_t b);
+    void PutWord(uint32_t v);
+    void PutDword(uint32_t v);
+    void PatchDword(uint32_t at, uint32_t v);
+    void WriteOpcode(uint8_t b);
+    uint32_t Here() const { return uint32_t(code_.size()); }
+
+    // Registries.
+    bool AddLabel(const std::string& name);
+    bool AddJump(const std::string& name);
+    std::string NewSysLabel();
+    void AddText(const std::string& text, bool isImage);
+
+    // Operands.
+    int32_t WriteNumber(int bytes);
+    void CheckNumber(const std::string& token);
+    void WriteFlagOrNumber(const std::string& token, bool flagOnly);
+    void WriteCompareOperand(const std::string& token, int mode);
+    bool WriteStringOperand(int mode);
+    bool IsFlagOperand(const std::string& token);
+    bool OperandFits(const std::string& token);
+
+    // Commands.
+    bool CompileHeaderCommand(const std::string& token);
+    bool CompileBaseCommand(const std::string& token);
+    void Execute(const ScriptCommand& c);
+    void RunRecipe(const char* recipe);
+    void CompileTextLine(const std::string& token);
+    void CompileSelect(bool header);
+    void CompileSelectPrint();
+    void CompileIf(bool header);
+    bool FindIfEnd(bool& toElse, int32_t ifLine);
+    void CompileElse();
+    void CompileEndif();
+    void CompileFlagCheck(const ScriptCommand& c);
+    void CompileF2FCheck();
+    void CompileEffect();
+    void CompileHeaderV();
+    void CompileHeaderFlagOp(const ScriptCommand& c);
+    void CompileAlias();
+    int ComparisonIndex(const std::string& op, bool header) const;
+
+    // End of source.
+    CompileResult Finish();
+    void CheckImageFolder();
+
+    // Log and failures.
+    void Log(const std::string& message, bool withLine);
+    std::string Search(const std::string& token, const char* tailUtf8) const;
+    void Fail(CompileResult r);
+    void ShowProgress();
+
+    Scenario& sc_;
+    ScriptTextReader& rd_;
+    CompileEnv& env_;
+    CompileResult stop_ = CompileResult::Ok;
+    bool stopped_ = false;
+    bool unresolved_ = false;
+    bool overflowLogged_ = false;
+
+    std::vector<uint8_t> code_;
+    std::vector<LineMapRecord> lineMap_;
+    std::vector<Jump> jumps_;
+    std::unordered_map<std::string, uint32_t> textIndex_;
+    std::vector<uint32_t> imageUses_;
+
+    int compileLevel_ = 3;
+    int headerMode_ = 0;
+    uint32_t textSerial_ = 0;
+    int sysLabelCounter_ = 0;
+    IfFrame ifStack_[kIfLimit + 1];
+    int ifDepth_ = 0;
+    int caseCounter_ = 0;
+    std::string continueLabel_;
+    std::string breakLabel_;
+    int32_t lastProgressLine_ = -1;
+    char token_[kTokenBuffer + 1];
+};
