@@ -14,7 +14,8 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
-#include "platform/Clock.h"
+#include <SDL.h>
+
 #include "platform/FileSystem.h"
 #include "platform/headless/Headless.h"
 #include "platform/mixer/Mixer.h"
@@ -74,7 +75,7 @@ std::vector<FfmpegSlot*>& Slots() {
 // Milliseconds of the clock movies follow: headless virtual time exactly (no poll creep).
 uint64_t NowMs() {
   if (CurrentBackend() == BackendKind::Headless) return headless::Elapsed();
-  return TimeGetTime();
+  return SDL_GetTicks64();
 }
 
 void EnsureHeadlessHook();
@@ -263,7 +264,8 @@ class FfmpegSlot final : public MovieSlot {
   }
   void advanceClock() {
     const uint64_t now = NowMs();
-    if (running_) clockMs_ += static_cast<double>(now - lastTick_) * rate_;
+    // A clock set back (a headless reset) moves the movie by nothing.
+    if (running_ && now > lastTick_) clockMs_ += static_cast<double>(now - lastTick_) * rate_;
     lastTick_ = now;
   }
   double startMs(int stream) const {
