@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,14 @@ namespace {
 
 constexpr int32_t kSdlReturn = '\r';
 
-TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
+bool HaveDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!((x11 && *x11) || (wayland && *wayland)) || !platform::SdlVideoAvailable()) {
+    return ((x11 && *x11) || (wayland && *wayland)) && platform::SdlVideoAvailable();
+}
+
+TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
+    if (!HaveDisplay()) {
         if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
             FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
         GTEST_SKIP() << "no display (run under xvfb-run)";
@@ -68,6 +74,31 @@ TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
     EXPECT_NE(std::find(quit, calls.log.end(), "SaveSettings"), calls.log.end());
     EXPECT_EQ(calls.log.back(), "DeleteFlagWindowBrush");
     EXPECT_LT(calls.frames, 3000);
+}
+
+// Two copies of the program: the second finds the first by its caption and ends at once
+// with status 0; the first is then ended by its process id.
+TEST(VelmOnSdl, SecondInstanceEndsAtOnce) {
+    if (!HaveDisplay()) {
+        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
+            FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+    namespace fs = std::filesystem;
+    const fs::path game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "SecondInstance";
+    fs::remove_all(game);
+    fs::create_directories(game / "run");
+    fs::copy_file(fs::path(VELM_BINARY_DIR) / "velm", game / "velm");
+    // A private lock folder, so other runs of the program on this machine do not count.
+    const std::string env = "env -u VELM_PLATFORM XDG_RUNTIME_DIR='" + (game / "run").string() + "' ";
+    const std::string cmd = "cd '" + game.string() + "' && (" + env +
+                            "./velm > first.out 2>&1 & echo $! > first.pid) && sleep 3 && " + env +
+                            "timeout 20 ./velm > second.out 2>&1; echo $? > second.status; kill $(cat first.pid)";
+    std::system(cmd.c_str());
+    std::ifstream status(game / "second.status");
+    int code = -1;
+    status >> code;
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
