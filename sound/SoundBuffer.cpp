@@ -69,6 +69,10 @@ void SoundBuffer::Load(const char* name, int n) {
   if (n > kMaxCopies || n < 1) return;
   inUse = 1;
   copies = n;
+  // A sound that fails to load must not report the previous one's length.
+  durationMs = 0;
+  positionMs = 0;
+  kind = kNone;
   int r = LoadWave(name);
   if (r == 0) r = LoadOgg(name);
   if (r == 0) return;

@@ -186,7 +186,9 @@ TEST_F(SoundDeviceTest, LoadIntoChannelReplacesTheVoice) {
   d.Play(voice);
   EXPECT_EQ(Run(50).back(), 2000);
   // A missing voice: 0, and every later operation on the handle is harmless.
+  EXPECT_EQ(d.GetDurationMs(voice), 1000u);
   EXPECT_EQ(d.LoadIntoHandleChannel(voice, "no such voice"), 0);
+  EXPECT_EQ(d.GetDurationMs(voice), 0u);
   d.SetVolumeClamped(voice, -100);
   d.Play(voice);
   d.Stop(voice);
