@@ -171,6 +171,7 @@ class FfmpegSlot final : public MovieSlot {
     if (!(r > 0)) return false;
     advanceClock();
     rate_ = r;
+    if (r != 1.0) audio_.clear();
     return true;
   }
   int64_t duration100ns() const override { return duration100ns_; }
@@ -296,7 +297,8 @@ class FfmpegSlot final : public MovieSlot {
     uint8_t* o[1] = {reinterpret_cast<uint8_t*>(buf.data())};
     const int got = swr_convert(swr_, o, out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return;
-    audio_.push(buf.data(), static_cast<size_t>(got));
+    // Sound is only played at the normal rate; faster or slower movies run silent.
+    if (rate_ == 1.0) audio_.push(buf.data(), static_cast<size_t>(got));
     audioPushedMs_ += got * 1000.0 / Mixer::kRate;
   }
   // Feeds a decoder from its packet queue (or flushes it at the end); false: nothing to feed.

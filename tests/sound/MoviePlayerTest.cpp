@@ -101,6 +101,19 @@ TEST_F(MoviePlayerTest, VolumeReachesTheMixerAndLoopRepeats) {
   EXPECT_EQ(p.Poll(), 0);
 }
 
+TEST_F(MoviePlayerTest, RateAndPause) {
+  MoviePlayer p;
+  ASSERT_EQ(p.Init(0), 0);
+  ASSERT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{0, 0, 80, 60}, 1), 0);
+  p.Pause(1);
+  EXPECT_EQ(RunUntilEnd(p, 2000), 2000u);  // paused: the clock stands
+  p.Resume(1);
+  p.SetRate(2.0, 1);
+  const uint32_t end = RunUntilEnd(p, 2000);
+  EXPECT_GE(end, 400u);
+  EXPECT_LE(end, 700u);
+}
+
 TEST_F(MoviePlayerTest, PlayerRules) {
   MoviePlayer p;
   platform::FailNextMovieSlotCreation();
