@@ -8,10 +8,15 @@
 #include "engine/raster/Kernels.h"
 #include "engine/raster/PixelFamily.h"
 #include "engine/raster/RasterFrame.h"
+#include "engine/raster/Simd32.h"
 
 // 0x00RRGGBB family. Composed pixels get a zero top byte; copies carry it.
 
 using raster::BlitRows;
+using raster::Div255;
+using raster::Splat;
+using raster::V16u8;
+using raster::V8u16;
 using raster::View;
 using raster::Xrgb32;
 using P32 = uint32_t;
@@ -40,12 +45,6 @@ template <class F>
 inline P32 PerChannel(P32 d, P32 s, F f) {
     return (f((d >> 16) & 255u, (s >> 16) & 255u) << 16) | (f((d >> 8) & 255u, (s >> 8) & 255u) << 8) |
            f(d & 255u, s & 255u);
-}
-
-template <class F>
-inline P32 PerChannel3(P32 d, P32 s, P32 m, F f) {
-    return (f((d >> 16) & 255u, (s >> 16) & 255u, (m >> 16) & 255u) << 16) |
-           (f((d >> 8) & 255u, (s >> 8) & 255u, (m >> 8) & 255u) << 8) | f(d & 255u, s & 255u, m & 255u);
 }
 
 template <class F>
@@ -89,11 +88,11 @@ const SepiaTables& Sepia32Tables() {
     return tables;
 }
 
-void OpacityTable(float opacity, uint32_t* out) {
+void OpacityTable(float opacity, uint16_t* out) {
     double o = double(opacity);
     if (!(o >= 0.0)) o = 0.0; // NaN and negatives
     if (o > 1.0) o = 1.0;
-    for (uint32_t m = 0; m < 256; ++m) out[m] = uint32_t(double(m) * o);
+    for (uint32_t m = 0; m < 256; ++m) out[m] = uint16_t(double(m) * o);
 }
 
 } // namespace
@@ -225,33 +224,38 @@ EngineError DrawingSurface32::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSu
 
 namespace {
 
-// (s*a + d*(255-a)) >> 8 with the alpha in COLORREF order (low byte red).
-inline P32 AlphaBlend(P32 d, P32 s, uint32_t ar, uint32_t ag, uint32_t ab) {
-    const uint32_t r = (((s >> 16) & 255u) * ar + ((d >> 16) & 255u) * (255 - ar)) >> 8;
-    const uint32_t g = (((s >> 8) & 255u) * ag + ((d >> 8) & 255u) * (255 - ag)) >> 8;
-    const uint32_t b = ((s & 255u) * ab + (d & 255u) * (255 - ab)) >> 8;
-    return (r << 16) | (g << 8) | b;
+// Lane order of a pixel pair: blue, green, red, top byte.
+inline V8u16 PairLanes(uint32_t b, uint32_t g, uint32_t r) {
+    return V8u16{uint16_t(b), uint16_t(g), uint16_t(r), 0, uint16_t(b), uint16_t(g), uint16_t(r), 0};
 }
 
-// One alpha for all channels: red and blue share a multiply (no lane exceeds 16 bits).
-inline P32 AlphaBlendGrey(P32 d, P32 s, uint32_t a) {
-    const uint32_t na = 255 - a;
-    const uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
-    const uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
-    return rb | g;
-}
-
+// (s*a + d*(255-a)) >> 8 with the alpha in COLORREF order (low byte red); key pixels
+// are skipped when kKeyed.
 template <bool kKeyed>
 EngineError AlphaBlit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                         P32 key, uint32_t alpha) {
-    const uint32_t ar = alpha & 255u, ag = (alpha >> 8) & 255u, ab = (alpha >> 16) & 255u;
-    if (ar == ag && ag == ab)
-        return Blit32(self, x, y, source, sourceRect, [=](const BlitRows<P32>& rows) {
-            raster::EachPixel(rows, [=](P32 d, P32 s) { return !kKeyed || s != key ? AlphaBlendGrey(d, s, ar) : d; });
-        });
-    return Blit32(self, x, y, source, sourceRect, [=](const BlitRows<P32>& rows) {
-        raster::EachPixel(rows,
-                          [=](P32 d, P32 s) { return !kKeyed || s != key ? AlphaBlend(d, s, ar, ag, ab) : d; });
+    const V8u16 a = PairLanes((alpha >> 16) & 255u, (alpha >> 8) & 255u, alpha & 255u);
+    const V8u16 na = Splat(255) - a;
+    auto blend = [a, na](V8u16 d, V8u16 s, V8u16) { return (s * a + d * na) >> 8; };
+    return Blit32(self, x, y, source, sourceRect, [&](const BlitRows<P32>& rows) {
+        if (!kKeyed) {
+            raster::BlendRows(rows, blend);
+            return;
+        }
+        // Key pixels keep the destination: blend a stretch, then put those back.
+        for (int32_t i = 0; i < rows.height; ++i)
+            for (int32_t j0 = 0; j0 < rows.width; j0 += 64) {
+                BlitRows<P32> part = rows;
+                part.dst = rows.dst + i * rows.dstPitch + j0;
+                part.src = rows.src + i * rows.srcPitch + j0;
+                part.height = 1;
+                part.width = std::min(64, rows.width - j0);
+                P32 kept[64];
+                std::memcpy(kept, part.dst, size_t(part.width) * 4);
+                raster::BlendRows(part, blend);
+                for (int32_t j = 0; j < part.width; ++j)
+                    if (part.src[j] == key) part.dst[j] = kept[j];
+            }
     });
 }
 
@@ -275,25 +279,22 @@ EngineError DrawingSurface32::BlitPattern(int32_t x, int32_t y, DrawingSurface* 
 
 EngineError DrawingSurface32::BlitAdd(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
     return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
-        raster::EachPixel(a, [](P32 d, P32 s) {
-            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return std::min(dc + sc, 255u); });
+        raster::ByteRows(a, [](V16u8 d, V16u8 s) {
+            const V16u8 sum = d + s;
+            return sum | (V16u8)(sum < d); // saturate
         });
     });
 }
 
 EngineError DrawingSurface32::BlitSubtract(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
     return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
-        raster::EachPixel(a, [](P32 d, P32 s) {
-            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return dc > sc ? dc - sc : 0u; });
-        });
+        raster::ByteRows(a, [](V16u8 d, V16u8 s) { return (d - s) & (V16u8)(d > s); });
     });
 }
 
 EngineError DrawingSurface32::BlitMultiply(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
     return Blit32(this, x, y, source, sourceRect, [](const BlitRows<P32>& a) {
-        raster::EachPixel(a, [](P32 d, P32 s) {
-            return PerChannel(d, s, [](uint32_t dc, uint32_t sc) { return (dc * sc) >> 8; });
-        });
+        raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16) { return (d * s) >> 8; });
     });
 }
 
@@ -305,25 +306,20 @@ EngineError DrawingSurface32::BlitAlphaRgb(int32_t x, int32_t y, DrawingSurface*
 EngineError DrawingSurface32::BlitMasked(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                          DrawingSurface* mask, int32_t maskX, int32_t maskY) {
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
-        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
-            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
-                return (dc * (255 - mc) + sc * mc) >> 8;
-            });
-        });
+        raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16 m) { return (d * (Splat(255) - m) + s * m) >> 8; });
     });
 }
 
 // a = m * opacity, truncated; evaluated in double (opacity 0.7 and m = 10 give 6).
 EngineError DrawingSurface32::BlitMaskedOpacity(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                                 DrawingSurface* mask, int32_t maskX, int32_t maskY, float opacity) {
-    uint32_t scaled[256];
+    uint16_t scaled[256];
     OpacityTable(opacity, scaled);
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [&](const BlitRows<P32>& a) {
-        raster::EachMaskedPixel(a, [&](P32 d, P32 s, P32 m) {
-            return PerChannel3(d, s, m, [&](uint32_t dc, uint32_t sc, uint32_t mc) {
-                const uint32_t al = scaled[mc];
-                return (dc * (255 - al) + sc * al) >> 8;
-            });
+        raster::BlendRows(a, [&](V8u16 d, V8u16 s, V8u16 m) {
+            V8u16 al;
+            for (int k = 0; k < 8; ++k) al[k] = scaled[m[k]];
+            return (d * (Splat(255) - al) + s * al) >> 8;
         });
     });
 }
@@ -332,11 +328,9 @@ EngineError DrawingSurface32::BlitMaskedMultiply(int32_t x, int32_t y, DrawingSu
                                                  const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
                                                  int32_t maskY) {
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
-        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
-            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
-                const uint32_t t = (dc * (255 - mc) + sc * mc) >> 8;
-                return (t * sc) >> 8;
-            });
+        raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16 m) {
+            const V8u16 t = (d * (Splat(255) - m) + s * m) >> 8;
+            return (t * s) >> 8;
         });
     });
 }
@@ -345,10 +339,8 @@ EngineError DrawingSurface32::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSu
                                                  const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
                                                  int32_t maskY) {
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
-        raster::EachMaskedPixel(a, [](P32 d, P32 s, P32 m) {
-            return PerChannel3(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
-                return ((dc * sc / 255) * (255 - mc)) / 255 + sc * mc / 255;
-            });
+        raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16 m) {
+            return Div255(Div255(d * s) * (Splat(255) - m)) + Div255(s * m);
         });
     });
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "RasterTestSurface.h"
@@ -344,6 +345,70 @@ TEST(RasterBlitTest, DodgeColourClipsAndReports29) {
     EXPECT_EQ(d.At(2, 0), Xrgb(201, 100, 100)); // red 101*255/128, the others 101*255/256
     EXPECT_EQ(d.At(3, 3), Xrgb(201, 100, 100));
     EXPECT_TRUE(d.GuardsIntact());
+}
+
+// The 32-bit blends work on packed lanes; this holds them to a per-pixel reading of the
+// formulas on random data with saturated channels, uneven per-channel alphas and odd
+// widths (so the tail path runs).
+TEST(RasterBlitTest, PackedBlendsMatchPerPixelFormulas) {
+    std::mt19937 rng(5);
+    auto channel = [&]() -> uint32_t {
+        const uint32_t r = rng() % 8;
+        return r == 0 ? 0u : r == 1 ? 255u : rng() % 256;
+    };
+    auto pixel = [&]() { return (rng() % 256) << 24 | channel() << 16 | channel() << 8 | channel(); };
+    using Formula = uint32_t (*)(uint32_t d, uint32_t s, uint32_t m, uint32_t a);
+    struct Case {
+        const char* name;
+        std::function<EngineError(Guarded32&, Guarded32&, Guarded32&, uint32_t alpha, uint32_t key)> run;
+        Formula f; // per channel; a is the channel's alpha
+        bool keyed;
+    };
+    const Case cases[] = {
+        {"BlitAdd", [](Guarded32& d, Guarded32& s, Guarded32&, uint32_t, uint32_t) { return d.BlitAdd(0, 0, &s, nullptr); },
+         [](uint32_t d, uint32_t s, uint32_t, uint32_t) { return std::min(d + s, 255u); }, false},
+        {"BlitSubtract", [](Guarded32& d, Guarded32& s, Guarded32&, uint32_t, uint32_t) { return d.BlitSubtract(0, 0, &s, nullptr); },
+         [](uint32_t d, uint32_t s, uint32_t, uint32_t) { return d > s ? d - s : 0u; }, false},
+        {"BlitMultiply", [](Guarded32& d, Guarded32& s, Guarded32&, uint32_t, uint32_t) { return d.BlitMultiply(0, 0, &s, nullptr); },
+         [](uint32_t d, uint32_t s, uint32_t, uint32_t) { return (d * s) >> 8; }, false},
+        {"BlitAlphaRgb", [](Guarded32& d, Guarded32& s, Guarded32&, uint32_t a, uint32_t) { return d.BlitAlphaRgb(0, 0, &s, nullptr, a); },
+         [](uint32_t d, uint32_t s, uint32_t, uint32_t a) { return (s * a + d * (255 - a)) >> 8; }, false},
+        {"BlitKeyedAlpha", [](Guarded32& d, Guarded32& s, Guarded32&, uint32_t a, uint32_t k) { return d.BlitKeyedAlpha(0, 0, &s, nullptr, k, a); },
+         [](uint32_t d, uint32_t s, uint32_t, uint32_t a) { return (s * a + d * (255 - a)) >> 8; }, true},
+        {"BlitMasked", [](Guarded32& d, Guarded32& s, Guarded32& m, uint32_t, uint32_t) { return d.BlitMasked(0, 0, &s, nullptr, &m, 0, 0); },
+         [](uint32_t d, uint32_t s, uint32_t m, uint32_t) { return (d * (255 - m) + s * m) >> 8; }, false},
+        {"BlitMaskedOpacity", [](Guarded32& d, Guarded32& s, Guarded32& m, uint32_t, uint32_t) { return d.BlitMaskedOpacity(0, 0, &s, nullptr, &m, 0, 0, 0.7f); },
+         [](uint32_t d, uint32_t s, uint32_t m, uint32_t) {
+             const uint32_t a = uint32_t(double(m) * double(0.7f));
+             return (d * (255 - a) + s * a) >> 8;
+         }, false},
+        {"BlitMaskedMultiply", [](Guarded32& d, Guarded32& s, Guarded32& m, uint32_t, uint32_t) { return d.BlitMaskedMultiply(0, 0, &s, nullptr, &m, 0, 0); },
+         [](uint32_t d, uint32_t s, uint32_t m, uint32_t) { return (((d * (255 - m) + s * m) >> 8) * s) >> 8; }, false},
+        {"BlitMultiplyMasked", [](Guarded32& d, Guarded32& s, Guarded32& m, uint32_t, uint32_t) { return d.BlitMultiplyMasked(0, 0, &s, nullptr, &m, 0, 0); },
+         [](uint32_t d, uint32_t s, uint32_t m, uint32_t) { return ((d * s / 255) * (255 - m)) / 255 + s * m / 255; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t width : {1, 2, 3, 5, 8, 13}) {
+            Guarded32 d(width, 3), s(width, 3), m(width, 3);
+            d.Paint([&](int32_t, int32_t) { return pixel(); });
+            s.Paint([&](int32_t x, int32_t) { return x == 1 ? 0x00FF00FFu : pixel(); });
+            m.Paint([&](int32_t, int32_t) { return pixel(); });
+            const std::vector<uint32_t> before = d.Pixels(), src = s.Pixels(), mask = m.Pixels();
+            const uint32_t alpha = channel() << 16 | channel() << 8 | channel(); // COLORREF order
+            ASSERT_EQ(c.run(d, s, m, alpha, 0xFF00FF), 0);
+            const uint32_t ab = alpha >> 16, ag = (alpha >> 8) & 255u, ar = alpha & 255u;
+            for (size_t i = 0; i < before.size(); ++i) {
+                const uint32_t dp = before[i], sp = src[i], mp = mask[i];
+                uint32_t want = c.f((dp >> 16) & 255u, (sp >> 16) & 255u, (mp >> 16) & 255u, ar) << 16 |
+                                c.f((dp >> 8) & 255u, (sp >> 8) & 255u, (mp >> 8) & 255u, ag) << 8 |
+                                c.f(dp & 255u, sp & 255u, mp & 255u, ab);
+                if (c.keyed && sp == 0x00FF00FFu) want = dp;
+                ASSERT_EQ(d.Pixels()[i], want) << "width " << width << " pixel " << i;
+            }
+            EXPECT_TRUE(d.GuardsIntact());
+        }
+    }
 }
 
 } // namespace
