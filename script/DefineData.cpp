@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Sjis.h"
 #include "script/Scenario.h"
+#include "script/ScriptCompiler.h"
 
 DefineData g_DefineData;
 
@@ -317,8 +318,7 @@ int DefineData::Compile()
             w.I32(kDefineTagAlias);
             w.Bytes(rec, sizeof rec);
             sc.AddAlias(name.c_str(), value.c_str());
-            if (aliasCheck)
-                aliasCheck(sc, name.c_str(), value.c_str());
+            ScriptCompiler::CheckAliasDuplicates(sc, name.c_str(), value.c_str());
         } else if (is("MemoryText", nullptr)) {
             int32_t n = num();
             std::string a = cut(next(), 400, "caption"), b = cut(next(), 400, "caption");

@@ -123,8 +123,6 @@ public:
 
     void SetServices(DefineDataServices* s);
     void SetScenario(Scenario* s) { scenario = s; }
-    // Called after each alias the compiler registers (the duplicate warning).
-    void (*aliasCheck)(Scenario& scenario, const char* name, const char* value) = nullptr;
 
     ScriptTextReader reader;
     MemoryStream stream;

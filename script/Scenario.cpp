@@ -1,9 +1,9 @@
 #include "script/Scenario.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/FileSystem.h"
+#include "platform/Sjis.h"
 #include "script/SaveData.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
@@ -16,28 +16,6 @@ namespace {
 ScenarioServices g_NoServices;
 
 bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
-// Letter case is folded on single-byte characters only; trail bytes of double-byte
-// characters compare exactly.
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;;) {
-        uint8_t x = uint8_t(*a), y = uint8_t(*b);
-        if (IsLeadByte(x)) {
-            if (x != y || a[1] != b[1])
-                return false;
-            if (!a[1])
-                return true;
-            a += 2, b += 2;
-            continue;
-        }
-        if (std::tolower(x) != std::tolower(y))
-            return false;
-        if (!x)
-            return true;
-        ++a, ++b;
-    }
-}
 
 void CopyCut(char* dst, size_t field, const char* src)
 {
@@ -400,7 +378,7 @@ void Scenario::AddAlias(const char* name, const char* value)
 const char* Scenario::ResolveAlias(const char* token)
 {
     for (int i = 0; i < aliasCount; ++i)
-        if (EqualNoCase(aliases[i].name, token))
+        if (platform::CompareNoCase(aliases[i].name, token) == 0)
             return aliases[i].value;
     return token;
 }

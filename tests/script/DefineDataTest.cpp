@@ -256,3 +256,22 @@ TEST_F(DefineTest, GroupStartersDriveTheOverlay)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefineTest, DuplicateAliasesWarnAndBothAreKept)
+{
+    WriteAll(programFolder + "tovu_define.txt", Text("Alias Hero s1\r\nAlias HERO s1\r\n"));
+    InFolder cwd(currentFolder);
+    ASSERT_EQ(def->Load("tovu_define", 3), 1);
+    std::vector<uint8_t> log = ReadAll(currentFolder + "compile.log");
+    std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("WARNING"), std::string::npos);
+    // Mode 3 parses the program folder's copy, which does not exist here.
+    EXPECT_EQ(sc->aliasCount, 0);
+    std::filesystem::copy_file(currentFolder + "tovu_define.dat", programFolder + "tovu_define.dat");
+    ASSERT_EQ(def->Load("tovu_define", 0), 1);
+    EXPECT_EQ(sc->aliasCount, 2);
+}
+
+}  // namespace

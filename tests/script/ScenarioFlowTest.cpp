@@ -7,6 +7,7 @@
 #include "ScriptTestSupport.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
+#include "script/ScenarioOpcode.h"
 #include "script/ScenarioTexts.h"
 
 namespace {
@@ -427,6 +428,27 @@ TEST_F(FlowTest, WaitsTrainerAndEvents)
     sc->Run(0);
     const std::vector<std::string> want = {"SetMode 1", "SetMode 15", "SetMode 18", "SetMode 8", "SetMode 11"};
     EXPECT_EQ(svc.log, want);
+}
+
+TEST_F(FlowTest, ScanAgreesWithTheLayoutTable)
+{
+    // Random programs of every opcode: the scan steps from one instruction to the
+    // next, whatever the operand forms.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 30; ++round) {
+        ProgramBuilder b;
+        for (int i = 0; i < 300; ++i) {
+            const ScenarioOpcode& op = kScenarioOpcodes[rng() % std::size(kScenarioOpcodes)];
+            if (op.code != 1) EmitRandom(b, rng, op);
+        }
+        Use(b);
+        sc->wantedCase = 1000;  // no case matches
+        for (size_t i = 0; i < b.starts.size(); ++i) {
+            ASSERT_EQ(sc->Position(), b.starts[i]) << "round " << round << " instruction " << i;
+            sc->Step(1);
+        }
+        EXPECT_EQ(sc->Step(1), 1);  // the end mark
+    }
 }
 
 TEST_F(FlowTest, MarkReadAndAlias)

@@ -31,6 +31,32 @@ TEST(ScenarioProgram, MinimalImageIsFifteenBytes)
     EXPECT_EQ(p.Disassemble(), "12: End\n");
 }
 
+TEST(ScenarioProgram, DisassemblesEveryOperandForm)
+{
+    ProgramBuilder b;
+    b.Op(30).Flag(0x41, 7).D(-3);
+    b.Op(30).Imm(5).D(1);
+    b.Op(100).Global(2);
+    b.Op(100).B(0x41).D(9);
+    b.Op(142).D(1).D(2).D(3).D(4).B(0x43).W(3);
+    b.Op(142).D(1).D(2).D(3).D(4).B(0x44).T("t");
+    b.Label("x").Op(200).B(2).T("a").T("b");
+    b.Op(11).L("x");
+    std::vector<uint8_t> img = b.Build();
+    ScenarioProgram p;
+    ASSERT_EQ(p.Parse(img.data(), img.size()), 1);
+    EXPECT_EQ(p.Disassemble(),
+              "12: FlagSet 41:7 -3\n"
+              "20: FlagSet 40:5 1\n"
+              "30: Sleep 3E:2\n"
+              "34: Sleep 41:9\n"
+              "40: TextOut 1 2 3 4 43:3\n"
+              "60: TextOut 1 2 3 4 44:0\n"
+              "82: Select 2 t1 t2\n"
+              "92: Goto @82\n"
+              "97: End\n");
+}
+
 TEST(ScenarioProgram, TablesKeepEmptyTextsAndLabels)
 {
     ProgramBuilder b;
@@ -142,6 +168,8 @@ TEST(ScenarioProgram, LineMapRoundTripAndLimit)
     EXPECT_EQ(ParseLineMap(bytes.data(), bytes.size(), 50000).size(), 1u);
 }
 
+}  // namespace
+
 // Emits one instruction of every layout with random operands.
 void EmitRandom(ProgramBuilder& b, std::mt19937& rng, const ScenarioOpcode& op)
 {
@@ -164,6 +192,8 @@ void EmitRandom(ProgramBuilder& b, std::mt19937& rng, const ScenarioOpcode& op)
         }
     }
 }
+
+namespace {
 
 TEST(ScenarioProgram, WalkVisitsWholeInstructionsOfRandomPrograms)
 {

@@ -109,6 +109,10 @@ public:
     }
 };
 
+#include <random>
+struct ScenarioOpcode;
+void EmitRandom(ProgramBuilder& b, std::mt19937& rng, const ScenarioOpcode& op);
+
 // A fresh folder under the build tree for one test, ending with "/".
 std::string TestFolder(const std::string& name);
 std::vector<uint8_t> ReadAll(const std::string& path);
