@@ -34,6 +34,13 @@ TEST(FileSystem, PathsMapBackslashesOutsidePairsAndResolveCase) {
     // 表 is 95 5C: its second byte is no separator.
     const std::string hyou = platform::Utf8ToSjis("表");
     EXPECT_EQ(platform::NativePath(win + "\\" + hyou + "\\x"), root + "/表/x");
+    // ソ (83 5C) keeps its trail byte; runs of separators and a final one count once.
+    const std::string so = platform::Utf8ToSjis("ソ");
+    EXPECT_EQ(platform::NativePath(win + "\\cg\\" + so + ".cwp"), root + "/cg/ソ.cwp");
+    EXPECT_EQ(platform::NativePath(win + "\\\\Voice\\"), root + "/Voice");
+    EXPECT_EQ(platform::NativePath(win + "\\voice\\..\\VOICE\\A01.eog"), root + "/Voice/A01.EOG");
+    // A missing part keeps the names as given from there on.
+    EXPECT_EQ(platform::NativePath(win + "\\new\\A01.EOG"), root + "/new/A01.EOG");
     std::vector<platform::FindData> found;
     ASSERT_TRUE(platform::FindFiles(win + "\\voice\\*.*", &found));
     ASSERT_EQ(found.size(), 1u);
