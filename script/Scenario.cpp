@@ -89,6 +89,8 @@ int Scenario::Load(const char* name, int mode)
         return 0;
     if (scrambler.DecodeFile(&file, &program) != 0)
         return 0;
+    if (!services->CreateStage())
+        return 0;
     if (!LoadTables())
         return 0;
     pos = kProgramCodeStart;
@@ -200,14 +202,7 @@ uint32_t Scenario::MarkRead(uint32_t serial)
 
 int Scenario::Restart()
 {
-    static const int kDefaultX[10] = {200, 400, 600, 200, 400, 200, 400, 600, 200, 400};
-    SaveRecord& r = Current();
-    std::memset(r.layerKinds, 0, sizeof r.layerKinds);
-    std::memset(r.layerNames, 0, sizeof r.layerNames);
-    for (int i = 0; i < 20; ++i) {
-        r.layerX[i] = i < 10 ? kDefaultX[i] : 0;
-        r.layerY[i] = i < 10 ? 300 : 0;
-    }
+    services->ClearStageLayers();
     Seek(kProgramCodeStart);
     return 1;
 }

@@ -115,7 +115,6 @@ public:
     };
 
 private:
-    friend class ScenarioTestAccess;
     int DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& count);
     uint8_t Execute(uint8_t op, int mode, uint32_t at, const Operand* o);
     uint8_t ExecuteFlow(uint8_t op, int mode, uint32_t at, const Operand* o, bool& handled);
@@ -138,7 +137,6 @@ private:
     bool restartPending = false;
     ScenarioServices* services = nullptr;
     SaveData* saveData = nullptr;
-    int restartsInRun = 0;
 };
 
 extern Scenario g_Scenario;

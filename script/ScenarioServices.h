@@ -61,7 +61,13 @@ public:
     virtual void SelectSetChoice(int index, const char* text) {}
     virtual void SelectClose() {}
 
-    // Stage operations of the scenario that live with the stage commands.
+    // Stage operations of the scenario that live with the stage commands: creating
+    // the stage surfaces and the text-output typesetter at load (0: the text style
+    // could not be fetched), clearing the 20 layers at a restart (records, pixels,
+    // default positions), the window-area capture of a choice and the rebuild of a
+    // loaded game.
+    virtual int CreateStage() { return 1; }
+    virtual void ClearStageLayers() {}
     virtual void RecaptureWindowAreas() {}
     virtual int RebuildStageFromSave() { return 1; }
 

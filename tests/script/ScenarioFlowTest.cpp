@@ -392,8 +392,10 @@ TEST_F(FlowTest, ProgramControl)
     ProgramBuilder r;
     r.Op(25).Local(1).D(1).Op(36).Local(1).D(2).L("wait").Op(240).D(1).D(0).Label("wait").Op(184);
     Use(r);
+    svc.log.clear();
     sc->Run(0);
     EXPECT_EQ(local()[1], 2);
+    EXPECT_EQ(svc.Count("ClearStageLayers"), 1);
     EXPECT_EQ(sc->Position(), r.starts[3] + 1);
 
     // A restart that never yields stops instead of looping for ever.

@@ -63,6 +63,11 @@ TEST_F(LoadTest, StartModesWithoutASource)
     }
     EXPECT_EQ(sc->Load(nullptr, 0), 0);
     EXPECT_EQ(sc->Load("absent", 0), 0);
+    // The stage and its text style are made after the program is read.
+    svc.log.clear();
+    svc.createStageResult = 0;
+    EXPECT_EQ(sc->Load("tovu_sce", 0), 0);
+    EXPECT_EQ(svc.log, std::vector<std::string>{"CreateStage"});
 }
 
 TEST_F(LoadTest, ModeTwoWithASourceNeverPlays)

@@ -94,6 +94,9 @@ public:
     void SelectSetChoice(int i, const char* t) override { Add("SetChoice " + std::to_string(i) + " " + t); }
     void SelectClose() override { Add("SelectClose"); }
     void RecaptureWindowAreas() override { Add("Recapture"); }
+    int CreateStage() override { Add("CreateStage"); return createStageResult; }
+    void ClearStageLayers() override { Add("ClearStageLayers"); }
+    int createStageResult = 1;
     int RebuildStageFromSave() override { Add("Rebuild"); return rebuildResult; }
     void FlagWindowOnFlagChanged(int p, int i) override { Add("OnFlagChanged " + std::to_string(p) + " " + std::to_string(i)); }
     void FlagWindowRefresh(int l) override { Add("FlagWindowRefresh " + std::to_string(l)); }
