@@ -263,28 +263,27 @@ int SoundData::LoadOggFrom(const uint8_t* d, size_t n) {
 }
 
 uint32_t SoundData::WriteWaveImage() {
-  waveImage.clear();
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) waveImage.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  uint8_t h[44];
+  auto u32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
-  auto u16 = [&](uint16_t v) {
-    waveImage.push_back(static_cast<uint8_t>(v));
-    waveImage.push_back(static_cast<uint8_t>(v >> 8));
+  auto u16 = [&](size_t at, uint16_t v) {
+    h[at] = static_cast<uint8_t>(v);
+    h[at + 1] = static_cast<uint8_t>(v >> 8);
   };
-  auto tag = [&](const char* t) { waveImage.insert(waveImage.end(), t, t + 4); };
-  tag("RIFF");
-  u32(36 + pcmSize);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(format.formatTag);
-  u16(format.channels);
-  u32(format.samplesPerSec);
-  u32(format.avgBytesPerSec);
-  u16(format.blockAlign);
-  u16(format.bitsPerSample);
-  tag("data");
-  u32(pcmSize);
+  std::memcpy(h, "RIFF", 4);
+  u32(4, 36 + pcmSize);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  u32(16, 16);
+  u16(20, format.formatTag);
+  u16(22, format.channels);
+  u32(24, format.samplesPerSec);
+  u32(28, format.avgBytesPerSec);
+  u16(32, format.blockAlign);
+  u16(34, format.bitsPerSample);
+  std::memcpy(h + 36, "data", 4);
+  u32(40, pcmSize);
+  waveImage.assign(h, h + sizeof h);
   waveImage.insert(waveImage.end(), pcm.begin(), pcm.begin() + std::min<size_t>(pcmSize, pcm.size()));
   return static_cast<uint32_t>(waveImage.size());
 }
