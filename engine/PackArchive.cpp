@@ -265,6 +265,9 @@ EngineError PackArchive::AddFileWithId(const char* path, uint32_t id) {
         sourcePaths_[count_ - 1] = path;
     } catch (const std::bad_alloc&) {
         --count_;
+        const auto it = byName_.find(platform::FoldNoCase(names_[count_]));
+        if (it != byName_.end() && it->second == count_) byName_.erase(it);
+        names_[count_].clear();
         return kEngineErrorMemory;
     }
     return kEngineOk;

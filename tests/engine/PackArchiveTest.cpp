@@ -47,8 +47,12 @@ TEST(PackArchive, WritesTheLayoutByteForByte) {
     Memory a("xyz"), b("12345");
     ASSERT_EQ(pack.AddMemory("a.cwp", &a), kEngineOk);
     ASSERT_EQ(pack.AddMemory("B.eog", &b), kEngineOk);
+    // A failed first attempt changes nothing: the retry writes the same bytes.
+    EXPECT_EQ(pack.WriteArchive((TempPath("missing-folder") + "/x.pck").c_str()), kEngineErrorOpen);
+    EXPECT_EQ(pack.GetState(), PackArchive::kBuilding);
     ASSERT_EQ(pack.WriteArchive(path.c_str()), kEngineOk);
     EXPECT_EQ(ReadBytes(path), kGolden);
+    EXPECT_EQ(pack.GetEntry(1)->offset, 43u);  // absolute once written
     int32_t done = 0, percent = 0;
     EXPECT_EQ(pack.WriteNextEntry(&done, &percent), kEngineErrorAllWritten);
     platform::DeleteFile(path);
