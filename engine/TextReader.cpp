@@ -29,6 +29,10 @@ EngineError TextReader::SetDelimiters(const char* chars)
     delete[] delimiters_;
     delimiters_ = copy;
     delimiterCount_ = int32_t(n + 1);
+    for (bool& b : delimiterTable_)
+        b = false;
+    for (size_t i = 0; i <= n; ++i)
+        delimiterTable_[uint8_t(copy[i])] = true;
     return kEngineOk;
 }
 
@@ -59,14 +63,6 @@ void TextReader::End(const Cursor& c)
 {
     if (buffer_)
         bufferPosition_ = c.pos;
-}
-
-bool TextReader::InSet(const char* set, int32_t count, uint8_t c)
-{
-    for (int32_t i = 0; i < count; ++i)
-        if (uint8_t(set[i]) == c)
-            return true;
-    return false;
 }
 
 void TextReader::SkipDelimiters(const char* set, int32_t count)

@@ -40,10 +40,19 @@ protected:
     };
     Cursor Begin() const;
     void End(const Cursor& c);
-    static bool InSet(const char* set, int32_t count, uint8_t c);
+    bool InSet(const char* set, int32_t count, uint8_t c) const
+    {
+        if (set == delimiters_)
+            return delimiterTable_[c];
+        for (int32_t i = 0; i < count; ++i)
+            if (uint8_t(set[i]) == c)
+                return true;
+        return false;
+    }
     EngineError NextTokenWith(char* target, int32_t n, bool bounded);
 
     int32_t line_ = 0;
     int32_t delimiterCount_ = 0;
     char* delimiters_ = nullptr;
+    bool delimiterTable_[256] = {};
 };

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "app/AppContext.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "script/DefineData.h"
 #include "script/Scenario.h"
 #include "script/ScriptCompiler.h"
 #include "script/compiler/CompileEnv.h"
@@ -14,7 +16,6 @@
 
 extern AppContext g_AppContext;
 
-bool (*g_CompileSystemPartsHook)(const char* name) = nullptr;
 void (*g_CompileProgressHook)(const char* textSjis) = nullptr;
 
 namespace {
@@ -25,7 +26,7 @@ public:
 
     bool IsSystemPartsFile(const char* name) override
     {
-        return g_CompileSystemPartsHook && g_CompileSystemPartsHook(name);
+        return g_DefineData.IsSystemPartsFile(name) != 0;
     }
 
     bool ListImageFolder(std::vector<std::string>& names) override
@@ -50,9 +51,19 @@ public:
     {
         if (!g_CompileProgressHook)
             return;
+        // A new line number at most every 40 ms, so drawing never dominates a compile.
+        uint32_t now = platform::TimeGetTime();
+        if (shown_ && now - lastShown_ < 40)
+            return;
+        shown_ = true;
+        lastShown_ = now;
         std::string text = compiler_texts::Sjis(compiler_texts::kProgress) + std::to_string(line);
         g_CompileProgressHook(text.c_str());
     }
+
+private:
+    bool shown_ = false;
+    uint32_t lastShown_ = 0;
 };
 
 }  // namespace

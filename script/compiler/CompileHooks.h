@@ -1,6 +1,5 @@
 #pragma once
-// Seams of the game's compile binding, set by the subsystems that own the answer:
-// the definition data's system-parts test and the progress line drawn into the
-// main window at (0, 0). Null: no system parts, no progress drawn.
-extern bool (*g_CompileSystemPartsHook)(const char* name);
+// The progress line "処理済みの行：" and the line number, drawn into the main window at
+// (0, 0) while the scenario compiles; null draws nothing. Set by whoever owns the
+// window's text output.
 extern void (*g_CompileProgressHook)(const char* textSjis);
