@@ -145,6 +145,12 @@ std::vector<DriveInfo> ListDrives() {
 namespace {
 std::optional<DriveInfo> Find(char letter) {
     letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    // The fixed drives need no look at the mounted volumes (every data path starts so).
+    if (letter == 'C') {
+        std::lock_guard<std::mutex> guard(g_lock);
+        return DriveInfo{'C', DRIVE_FIXED, Trim(Home()), {}};
+    }
+    if (letter == 'Z') return DriveInfo{'Z', DRIVE_FIXED, "/", {}};
     for (const DriveInfo& d : ListDrives())
         if (d.letter == letter) return d;
     return std::nullopt;

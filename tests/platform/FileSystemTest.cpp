@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -71,6 +72,23 @@ TEST(FileSystem, DrivesAndProgramFolder) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_TRUE(platform::DirectoryExists(folder));
+}
+
+TEST(FileSystem, DiscFoldersFromTheEnvironment) {
+    const std::string disc = std::string(VELM_BINARY_DIR) + "/fs_disc";
+    platform::CreateDirectory(platform::WindowsPathFromNative(disc));
+    platform::ClearDiscsForTest();
+    setenv("VELM_DISCS", ("D=" + disc + "|PLUVINEK;e=" + disc + "/;bad;C=/tmp|X").c_str(), 1);
+    std::string label;
+    EXPECT_TRUE(platform::GetVolumeLabel('D', &label));
+    EXPECT_EQ(label, "PLUVINEK");
+    EXPECT_TRUE(platform::GetVolumeLabel('E', &label));
+    EXPECT_EQ(label, "fs_disc");  // no label given: the folder's name
+    EXPECT_EQ(platform::GetDriveType('D'), platform::DRIVE_CDROM);
+    EXPECT_EQ(platform::NativePath("D:\\setup\\a.cwp"), disc + "/setup/a.cwp");
+    EXPECT_NE(platform::DriveRoot('C'), "/tmp");  // C: is never a disc
+    unsetenv("VELM_DISCS");
+    platform::RemoveDirectory(platform::WindowsPathFromNative(disc));
 }
 
 }  // namespace
