@@ -7,6 +7,10 @@
 #include "app/InputState.h"
 #include "app/SystemData.h"
 #include "engine/Presenter.h"
+#include "script/DefineData.h"
+#include "script/GameScenarioServices.h"
+#include "script/SaveData.h"
+#include "script/Scenario.h"
 
 namespace {
 
@@ -14,6 +18,7 @@ class GameCalls : public FrameCalls {
 public:
     int32_t InitApp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) override {
         FrameTrace("call InitApp");
+        BindGameScenarioServices();
         return g_AppContext.Init(instance, previousInstance, commandLine, showCommand);
     }
     const char* Caption() override { return g_AppContext.caption.GetText(); }
@@ -27,7 +32,7 @@ public:
     }
     void ReadSaveFile() override {
         FrameTrace("call ReadSaveFile");
-        // not wired: SaveData::ReadFile
+        g_SaveData.ReadFile();
     }
     void LoadSettings() override {
         FrameTrace("call LoadSettings");
@@ -39,13 +44,11 @@ public:
     }
     int32_t LoadDefines(const char* baseName, int32_t mode) override {
         FrameTrace("call LoadDefines");
-        // not wired: DefineData::Load
-        return 1;
+        return g_DefineData.Load(baseName, mode);
     }
     int32_t LoadScenario(const char* baseName, int32_t mode) override {
         FrameTrace("call LoadScenario");
-        // not wired: Scenario::Load
-        return 1;
+        return g_Scenario.Load(baseName, mode);
     }
     void InitOverlay() override {
         FrameTrace("call InitOverlay");
@@ -123,7 +126,7 @@ public:
     }
     void ReleaseScenario() override {
         FrameTrace("call ReleaseScenario");
-        // not wired: Scenario::Release
+        g_Scenario.Release();
     }
     void ReleaseApp() override {
         FrameTrace("call ReleaseApp");

@@ -33,11 +33,19 @@ struct VelmProgram : ::testing::Test {
         ASSERT_TRUE(fs::exists(program)) << program;
     }
 
-    // A game folder holding only the program; returns its folder.
+    // A game folder holding the program and a minimal compiled program, made by the
+    // program's own compile-only mode from the smallest sources.
     fs::path MakeGame(const std::string& name) {
         const fs::path game = root / name;
         fs::create_directories(game);
         fs::copy_file(program, game / "velm", fs::copy_options::overwrite_existing);
+        std::ofstream(game / "tovu_sce.txt", std::ios::binary) << "VelmarScript";
+        std::ofstream(game / "tovu_define.txt", std::ios::binary) << "Alias Hero s1\r\n";
+        EXPECT_EQ(Run(game, "", root / (name + ".compile.log"), "2"), 0);
+        EXPECT_TRUE(fs::exists(game / "tovu_sce.dat"));
+        EXPECT_FALSE(fs::exists(game / SystemData::kFileName)) << "a compile-only run saves nothing";
+        fs::remove(game / "tovu_sce.txt");
+        fs::remove(game / "tovu_define.txt");
         return game;
     }
 
@@ -101,6 +109,21 @@ TEST_F(VelmProgram, VolumeKeysReachTheSettingsFileAtShutdown) {
     ASSERT_EQ(loaded.Load(), 1);
     EXPECT_EQ(loaded.block.musicVolume, 88);
     EXPECT_EQ(loaded.block.voiceVolume, 100);
+}
+
+TEST_F(VelmProgram, RunWithoutAUsableCompiledProgramSavesNothing) {
+    const fs::path game = MakeGame("game");
+    for (const char* state : {"missing", "damaged"}) {
+        SCOPED_TRACE(state);
+        fs::remove(game / "tovu_sce.dat");
+        if (std::string(state) == "damaged")
+            std::ofstream(game / "tovu_sce.dat", std::ios::binary) << std::string(100, '\x42');
+        ASSERT_EQ(Run(game, "100 press RETURN\n", root / "run.log"), 0);
+        EXPECT_FALSE(fs::exists(game / SystemData::kFileName));
+        const std::string log = ReadAll(root / "run.log");
+        EXPECT_NE(log.find("call LoadScenario"), std::string::npos);
+        EXPECT_EQ(log.find("call SaveSettings"), std::string::npos);
+    }
 }
 
 } // namespace

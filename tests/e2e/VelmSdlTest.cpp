@@ -89,16 +89,26 @@ TEST(VelmOnSdl, SecondInstanceEndsAtOnce) {
     fs::remove_all(game);
     fs::create_directories(game / "run");
     fs::copy_file(fs::path(VELM_BINARY_DIR) / "velm", game / "velm");
+    // A compiled program, so the first copy runs until it is ended.
+    std::ofstream(game / "tovu_sce.txt", std::ios::binary) << "VelmarScript";
+    std::ofstream(game / "tovu_define.txt", std::ios::binary) << "Alias Hero s1\r\n";
+    ASSERT_EQ(std::system(("cd '" + game.string() + "' && VELM_PLATFORM=headless ./velm 2 > /dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(fs::exists(game / "tovu_sce.dat"));
     // A private lock folder, so other runs of the program on this machine do not count.
     const std::string env = "env -u VELM_PLATFORM XDG_RUNTIME_DIR='" + (game / "run").string() + "' ";
     const std::string cmd = "cd '" + game.string() + "' && (" + env +
                             "./velm > first.out 2>&1 & echo $! > first.pid) && sleep 3 && " + env +
-                            "timeout 20 ./velm > second.out 2>&1; echo $? > second.status; kill $(cat first.pid)";
+                            "timeout 20 ./velm > second.out 2>&1; echo $? > second.status; kill $(cat first.pid); echo $? > kill.status";
     std::system(cmd.c_str());
     std::ifstream status(game / "second.status");
     int code = -1;
     status >> code;
     EXPECT_EQ(code, 0);
+    // The first copy was still running when it was ended.
+    std::ifstream killed(game / "kill.status");
+    int killCode = -1;
+    killed >> killCode;
+    EXPECT_EQ(killCode, 0);
 }
 
 } // namespace
