@@ -319,31 +319,55 @@ bool ReadWholeFile(std::string_view path, std::string* bytes) {
     return ok;
 }
 
+namespace {
+
+// A name as characters: one byte, or a lead byte and its trail byte.
+std::vector<std::string_view> Characters(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = IsSjisLeadByte(uint8_t(s[i])) && i + 1 < s.size() ? 2 : 1;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+bool SameCharacter(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() == 2) return a == b;  // double-byte characters are never folded
+    return FoldAscii(uint8_t(a[0])) == FoldAscii(uint8_t(b[0]));
+}
+
+// "*" any run of characters, "?" one character (a double-byte one counts as one).
+bool Glob(std::string_view patternText, std::string_view nameText) {
+    const std::vector<std::string_view> p = Characters(patternText), n = Characters(nameText);
+    std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == "?" || (p[pi] != "*" && SameCharacter(p[pi], n[ni])))) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == "*") {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == "*") ++pi;
+    return pi == p.size();
+}
+
+}  // namespace
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     // Windows rules: "*.*" is everything, and "x.*" also matches "x" without a dot.
     if (pattern == "*.*" || pattern == "*") return true;
-    auto glob = [](std::string_view p, std::string_view n) {
-        std::size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
-        while (ni < n.size()) {
-            if (pi < p.size() && (p[pi] == '?' || FoldAscii(uint8_t(p[pi])) == FoldAscii(uint8_t(n[ni])))) {
-                ++pi;
-                ++ni;
-            } else if (pi < p.size() && p[pi] == '*') {
-                star = pi++;
-                mark = ni;
-            } else if (star != std::string_view::npos) {
-                pi = star + 1;
-                ni = ++mark;
-            } else {
-                return false;
-            }
-        }
-        while (pi < p.size() && p[pi] == '*') ++pi;
-        return pi == p.size();
-    };
-    if (glob(pattern, name)) return true;
+    if (Glob(pattern, name)) return true;
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
-        return glob(pattern.substr(0, pattern.size() - 2), name);
+        return Glob(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }
 

@@ -18,6 +18,7 @@ TEST(FileSystem, WindowsWildcards) {
         {"*.*", "README", true},  {"*.*", "a.b", true},      {"*.cwp", "BG01.CWP", true},
         {"install.*", "install", true}, {"install.*", "install.exe", true}, {"*.eog", "a.ogg", false},
         {"??.eog", "01.eog", true}, {"??.eog", "001.eog", false}, {"*.LNK", "game.lnk", true},
+        {"\x83\x41*", "\x83\x61.cwp", false}, {"?.cwp", "\x95\x5c.cwp", true}, {"*\x95\x5c*", "a\x95\x5c.b", true},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
