@@ -94,8 +94,11 @@ TEST(VelmOnSdl, SecondInstanceEndsAtOnce) {
     std::ofstream(game / "tovu_define.txt", std::ios::binary) << "Alias Hero s1\r\n";
     ASSERT_EQ(std::system(("cd '" + game.string() + "' && VELM_PLATFORM=headless ./velm 2 > /dev/null 2>&1").c_str()), 0);
     ASSERT_TRUE(fs::exists(game / "tovu_sce.dat"));
-    // A private lock folder, so other runs of the program on this machine do not count.
-    const std::string env = "env -u VELM_PLATFORM XDG_RUNTIME_DIR='" + (game / "run").string() + "' ";
+    // A private lock folder, so other runs of the program on this machine do not count;
+    // in sanitizer builds, what the display's system libraries keep at exit is theirs.
+    std::ofstream(game / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+    const std::string env = "env -u VELM_PLATFORM XDG_RUNTIME_DIR='" + (game / "run").string() +
+                            "' LSAN_OPTIONS=suppressions='" + (game / "lsan.supp").string() + "' ";
     const std::string cmd = "cd '" + game.string() + "' && (" + env +
                             "./velm > first.out 2>&1 & echo $! > first.pid) && sleep 3 && " + env +
                             "timeout 20 ./velm > second.out 2>&1; echo $? > second.status; kill $(cat first.pid); echo $? > kill.status";
