@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/Rect.h"
@@ -28,7 +29,7 @@ inline constexpr DissolveStep kDissolveSteps[16] = {
 template <class P>
 void CopyRows(const BlitRows<P>& a) {
     const size_t bytes = size_t(a.width) * sizeof(P);
-    if (a.dst > a.src) {
+    if (std::greater<const P*>()(a.dst, a.src)) {
         for (int32_t i = a.height - 1; i >= 0; --i) std::memmove(a.dst + i * a.dstPitch, a.src + i * a.srcPitch, bytes);
     } else {
         for (int32_t i = 0; i < a.height; ++i) std::memmove(a.dst + i * a.dstPitch, a.src + i * a.srcPitch, bytes);

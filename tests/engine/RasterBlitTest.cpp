@@ -411,4 +411,20 @@ TEST(RasterBlitTest, PackedBlendsMatchPerPixelFormulas) {
     }
 }
 
+// Plain copies within one surface are overlap-safe in either direction.
+TEST(RasterBlitTest, OverlappingSelfBlitCopies) {
+    for (int32_t shift : {1, -1}) {
+        Guarded32 s(5, 4);
+        s.Paint([](int32_t x, int32_t y) { return uint32_t(y * 5 + x); });
+        const std::vector<uint32_t> before = s.Pixels();
+        EXPECT_EQ(s.Blit(shift, shift, &s, nullptr), 0);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 5; ++x) {
+                const int32_t sx = x - shift, sy = y - shift;
+                const bool inside = sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
+                ASSERT_EQ(s.At(x, y), inside ? before[size_t(sy * 5 + sx)] : before[size_t(y * 5 + x)]) << x << "," << y;
+            }
+    }
+}
+
 } // namespace
