@@ -1,6 +1,8 @@
 // PLACEHOLDER: the media operations do nothing until the sound device and movie player
-// are wired in; only the volume conversion is real. The sound work replaces this file.
+// are wired in; only the volume conversion and the timed wait are real. The sound work
+// replaces this file.
 #include "app/AppContext.h"
+#include "platform/Clock.h"
 
 int32_t AppContext::VolumeToHundredthsDb(int32_t volume) {
     const int32_t v = (volume - 100) * 50;
@@ -40,5 +42,14 @@ void AppContext::StopAllMovies(int32_t) {}
 void AppContext::ReleaseMovie() {}
 void AppContext::ReleaseMovieAndForget() {}
 void AppContext::StopMovieAndClear() {}
-void AppContext::StartWaitTimer(int32_t) {}
-int32_t AppContext::IsWaitTimerRunning() { return 0; }
+void AppContext::StartWaitTimer(int32_t ms) {
+    // The script's wait is a 16-bit count of milliseconds.
+    waitDeadline = platform::TimeGetTime() + static_cast<uint16_t>(ms);
+}
+
+int32_t AppContext::IsWaitTimerRunning() {
+    if (waitDeadline >= platform::TimeGetTime())
+        return 1;
+    waitDeadline = 0;
+    return 0;
+}
