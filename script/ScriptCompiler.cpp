@@ -170,18 +170,30 @@ std::string ScriptCompiler::NewSysLabel()
     return name;
 }
 
+ScriptCompiler::TextSlot& ScriptCompiler::FindTextSlot(std::string_view text, uint32_t hash)
+{
+    size_t mask = textSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TextSlot& s = textSlots_[i];
+        if (!s.index1 || (s.hash == hash && sc_.texts[s.index1 - 1] == text))
+            return s;
+    }
+}
+
 void ScriptCompiler::AddText(const std::string& text, bool isImage)
 {
     if (stopped_)
         return;
-    auto found = textIndex_.find(text);
-    if (found != textIndex_.end()) {
-        PutDword(found->second);  // reused as is: no image test, no image use
+    uint32_t hash = uint32_t(std::hash<std::string_view>()(text));
+    TextSlot& slot = FindTextSlot(text, hash);
+    if (slot.index1) {
+        PutDword(slot.index1 - 1);  // reused as is: no image test, no image use
         return;
     }
     uint32_t index = uint32_t(sc_.texts.size());
     sc_.texts.push_back(text);
-    textIndex_.emplace(text, index);
+    slot.index1 = index + 1;
+    slot.hash = hash;
     PutDword(index);
     if (isImage) {
         if (compileLevel_ >= 2 && !env_.ImageExists(text.c_str()))
@@ -378,6 +390,8 @@ CompileResult ScriptCompiler::Compile()
         // compiled, so their warnings stay in the log this compile appends to.
         sc_.labels.clear();
         sc_.texts.clear();
+        textSlots_.assign(131072, TextSlot{0, 0});  // more than twice the text limit
+        code_.reserve(1 << 20);
         code_.assign(kProgramCodeStart, 0);
         lineMap_.clear();
         std::string token;

@@ -4,6 +4,7 @@
 // with the label, jump, text and alias registries and the if and choice-block state.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -134,7 +135,14 @@ private:
     std::vector<uint8_t> code_;
     std::vector<LineMapRecord> lineMap_;
     std::vector<Jump> jumps_;
-    std::unordered_map<std::string, uint32_t> textIndex_;
+    // Equal texts share the first index: an open-addressing table of {hash, index + 1}
+    // over the scenario's texts (twice as many slots as the table can hold).
+    struct TextSlot {
+        uint32_t hash;
+        uint32_t index1;
+    };
+    std::vector<TextSlot> textSlots_;
+    TextSlot& FindTextSlot(std::string_view text, uint32_t hash);
     std::vector<uint32_t> imageUses_;
 
     int compileLevel_ = 3;

@@ -1,6 +1,7 @@
 #include "script/compiler/CommandTable.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "script/compiler/CompilerTexts.h"
@@ -191,7 +192,11 @@ const size_t kHeaderCommandCount = sizeof kHeaderCommands / sizeof kHeaderComman
 
 namespace {
 
-using CommandMap = std::unordered_map<std::string, const ScriptCommand*>;
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using CommandMap = std::unordered_map<std::string, const ScriptCommand*, KeyHash, std::equal_to<>>;
 
 std::string Fold(const char* s)
 {
@@ -224,17 +229,19 @@ CommandMap Build(const ScriptCommand* table, size_t n)
 
 const ScriptCommand* Find(const CommandMap& map, const char* token)
 {
-    if (!token || !*token)
+    if (!token)
         return nullptr;
+    char key[40];
     size_t n = 0;
-    while (token[n] && n < 40)
-        ++n;
-    if (token[n])
-        return nullptr;  // longer than any keyword
-    std::string key = Fold(token);
-    if (key.empty())
+    for (; token[n]; ++n) {
+        unsigned char c = static_cast<unsigned char>(token[n]);
+        if (n == sizeof key || c >= 0x80)
+            return nullptr;  // keywords are short and ASCII
+        key[n] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    if (n == 0)
         return nullptr;
-    auto it = map.find(key);
+    auto it = map.find(std::string_view(key, n));
     return it == map.end() ? nullptr : it->second;
 }
 
