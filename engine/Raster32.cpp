@@ -69,25 +69,6 @@ inline P32 Dodge(const uint8_t* t, P32 d, P32 k) {
     return PerChannel(d, k, [t](uint32_t p, uint32_t c) { return uint32_t(t[p * 256 + c]); });
 }
 
-struct SepiaTables {
-    double r[256], g[256], b[256];
-};
-
-const SepiaTables& Sepia32Tables() {
-    static const SepiaTables tables = [] {
-        SepiaTables t;
-        // The products of the float weights with a byte are exact in double, so summing
-        // table entries gives the same bits as the direct evaluation.
-        for (int v = 0; v < 256; ++v) {
-            t.r[v] = double(0.3f) * v;
-            t.g[v] = double(0.59f) * v;
-            t.b[v] = double(0.11f) * v;
-        }
-        return t;
-    }();
-    return tables;
-}
-
 void OpacityTable(float opacity, uint16_t* out) {
     double o = double(opacity);
     if (!(o >= 0.0)) o = 0.0; // NaN and negatives
@@ -178,11 +159,11 @@ EngineError DrawingSurface32::Blur(int32_t radius, DrawingSurface* source, const
     return UnlockPixels();
 }
 
+// Double arithmetic on the float weights, summed blue, red, green.
 EngineError DrawingSurface32::Sepia(const Rect* rect) {
-    const SepiaTables& t = Sepia32Tables();
-    const double k = double(0.003921569f);
-    return Filter32(this, rect, [&t, k](P32 p) {
-        const double l = (t.b[Xrgb32::B(p)] + t.r[Xrgb32::R(p)] + t.g[Xrgb32::G(p)]) * k;
+    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
+    return Filter32(this, rect, [=](P32 p) {
+        const double l = (wb * double(Xrgb32::B(p)) + wr * double(Xrgb32::R(p)) + wg * double(Xrgb32::G(p))) * k;
         return Xrgb32::Make(uint32_t(240.0 * l), uint32_t(200.0 * l), uint32_t(145.0 * l));
     });
 }
