@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "engine/PackArchive.h"
 #include "platform/FileSystem.h"
@@ -12,7 +11,7 @@
 namespace {
 
 std::string TempPath(const std::string& base) {
-    return std::string(VELM_BINARY_DIR) + "/pack_" + std::to_string(getpid()) + "_" + base;
+    return std::string(VELM_BINARY_DIR) + "/pack_" + base;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -156,8 +155,7 @@ TEST(PackArchive, BuilderGrowsReportsProgressAndNamesFromPaths) {
     WriteBytes(platform::NativePath(so), "SO");
     WriteBytes(dir + "/plain", "P");
 
-    char cwd[4096];
-    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    const std::string cwd = platform::GetCurrentDirectory();
     PackArchive pack;
     EXPECT_EQ(pack.AddFile(so.c_str()), kEngineErrorArchiveState);
     ASSERT_EQ(pack.BeginBuild(100), kEngineOk);
@@ -172,9 +170,9 @@ TEST(PackArchive, BuilderGrowsReportsProgressAndNamesFromPaths) {
     ASSERT_EQ(pack.BeginBuild(2), kEngineOk);
     const std::string backslashed = platform::WindowsPathFromNative(dir) + "\\\x83\x5C.eog";
     ASSERT_EQ(pack.AddFile(backslashed.c_str()), kEngineOk);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir));
     ASSERT_EQ(pack.AddFile("plain"), kEngineOk);
-    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(platform::SetCurrentDirectory(cwd));
     Memory three("333");
     ASSERT_EQ(pack.AddMemoryWithId("three", &three, 3), kEngineOk);
     EXPECT_STREQ(pack.GetEntryName(0), "\x83\x5C.eog");
@@ -182,12 +180,12 @@ TEST(PackArchive, BuilderGrowsReportsProgressAndNamesFromPaths) {
 
     // The source is read when its entry is written: write from the folder it was found in.
     const std::string out = TempPath("built.pck");
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(platform::SetCurrentDirectory(dir));
     ASSERT_EQ(pack.BeginWrite(out.c_str()), kEngineOk);
     int32_t done = 0, percent = 0;
     std::vector<int32_t> seen;
     while (pack.WriteNextEntry(&done, &percent) == kEngineOk) seen.push_back(percent);
-    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(platform::SetCurrentDirectory(cwd));
     EXPECT_EQ(seen, (std::vector<int32_t>{33, 66, 100}));
     EXPECT_EQ(done, 3);
 

@@ -1,6 +1,4 @@
 // Opens arbitrary bytes as a pack archive, then looks names and ids up and reads entries.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static const std::string path = "/tmp/velm_fuzz_pack_" + std::to_string(getpid()) + ".pck";
+    // Differs between processes (address layout), so parallel jobs keep apart.
+    static const std::string path = "/tmp/velm_fuzz_pack_" + std::to_string(reinterpret_cast<uintptr_t>(&data)) + ".pck";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);
