@@ -162,8 +162,11 @@ int SaveData::LoadFromSlot(int i)
 {
     if (i < 0 || i >= kSaveSlotCount || slots[i].used != 1)
         return kLoadRefused;
-    if (!CopySlotToCurrent(i) || current->used != 1)
+    // The slot that was checked is the one copied: a file read now is checked again
+    // before the current game is replaced.
+    if (!loaded && (!ReadFile() || slots[i].used != 1))
         return kLoadRefused;
+    *current = slots[i];
     Scenario& sc = scenario ? *scenario : g_Scenario;
     SaveRecord& r = *current;
 

@@ -218,3 +218,21 @@ TEST_F(SaveTest, AutoSaveAfterAChoiceOffersTheChoiceAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveTest, LoadChecksTheSlotItCopies)
+{
+    // Memory says slot 4 holds a game, the file (never read yet) says it does not:
+    // the load is refused and the current game stays.
+    WriteAll(path(), Scramble(std::vector<uint8_t>(kSaveFilePlainSize, 0)));
+    save->Slot(4).used = 1;
+    save->Current().localFlags[1] = 42;
+    svc.log.clear();
+    EXPECT_EQ(save->LoadFromSlot(4), SaveData::kLoadRefused);
+    EXPECT_EQ(save->Current().localFlags[1], 42);
+    EXPECT_TRUE(svc.log.empty());
+    EXPECT_EQ(save->loaded, 1);
+}
+
+}  // namespace
