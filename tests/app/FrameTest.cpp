@@ -276,6 +276,40 @@ TEST_F(Program, FullScreenSettingSwitchesAndShutdownRestores) {
     EXPECT_EQ(g_DisplaySwitched, 0);
 }
 
+TEST_F(Program, FailedFullScreenSwitchStaysWindowed) {
+    hl::SetFullScreenFails(true);
+    calls.settings.block.fullScreen = 1;
+    int32_t switched = -1;
+    calls.frame = [&](RecordingCalls& c) {
+        switched = g_DisplaySwitched;
+        c.screen = kScreenQuit;
+    };
+    Run("0");
+    EXPECT_EQ(switched, 0);
+    EXPECT_EQ(calls.settings.block.fullScreen, 1);
+}
+
+TEST(DisplayModeTest, RestoreIsSafeToRepeat) {
+    ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Headless));
+    hl::Reset();
+    const platform::WindowHandle w = platform::CreateMainWindow("display", platform::DefWindowProc);
+    SetDisplayWindow(w);
+    SaveDisplayMode();
+    EXPECT_EQ(g_SavedDisplayMode.width, platform::GetDesktopMode().width);
+    ASSERT_EQ(SetFullScreenMode(800, 600), 1);
+    EXPECT_TRUE(platform::IsFullScreen(w));
+    RestoreDisplayMode();
+    RestoreDisplayMode();
+    EXPECT_FALSE(platform::IsFullScreen(w));
+    const auto& log = hl::Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("fullscreen off") != std::string::npos; }),
+              1);
+    EXPECT_EQ(g_DisplaySwitched, 0);
+    SetDisplayWindow(0);
+    hl::Reset();
+}
+
 // Scripted keys, clicks and the wheel reach the screens as input codes; each frame logs
 // the code it sees and consumes it.
 Log ScriptedRun(RecordingCalls& calls) {
