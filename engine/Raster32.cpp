@@ -226,16 +226,16 @@ EngineError AlphaBlit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurfa
         // Key pixels keep the destination: blend a stretch, then put those back.
         for (int32_t i = 0; i < rows.height; ++i)
             for (int32_t j0 = 0; j0 < rows.width; j0 += 64) {
-                BlitRows<P32> part = rows;
-                part.dst = rows.dst + i * rows.dstPitch + j0;
-                part.src = rows.src + i * rows.srcPitch + j0;
-                part.height = 1;
-                part.width = std::min(64, rows.width - j0);
+                BlitRows<P32> stretch = rows;
+                stretch.dst = rows.dst + i * rows.dstPitch + j0;
+                stretch.src = rows.src + i * rows.srcPitch + j0;
+                stretch.height = 1;
+                stretch.width = std::min(64, rows.width - j0);
                 P32 kept[64];
-                std::memcpy(kept, part.dst, size_t(part.width) * 4);
-                raster::BlendRows(part, blend);
-                for (int32_t j = 0; j < part.width; ++j)
-                    if (part.src[j] == key) part.dst[j] = kept[j];
+                std::memcpy(kept, stretch.dst, size_t(stretch.width) * 4);
+                raster::BlendRows(stretch, blend);
+                for (int32_t j = 0; j < stretch.width; ++j)
+                    if (stretch.src[j] == key) stretch.dst[j] = kept[j];
             }
     });
 }

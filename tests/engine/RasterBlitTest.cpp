@@ -389,7 +389,7 @@ TEST(RasterBlitTest, PackedBlendsMatchPerPixelFormulas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int32_t width : {1, 2, 3, 5, 8, 13}) {
+        for (int32_t width : {1, 2, 3, 5, 8, 13, 130}) {
             Guarded32 d(width, 3), s(width, 3), m(width, 3);
             d.Paint([&](int32_t, int32_t) { return pixel(); });
             s.Paint([&](int32_t x, int32_t) { return x == 1 ? 0x00FF00FFu : pixel(); });
