@@ -116,3 +116,20 @@ TEST_F(LoadTest, DebugModesShowTheRunningSource)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadTest, SourceViewKeepsItsFirstFiftyThousandLines)
+{
+    std::string src;
+    for (int i = 0; i < 50002; ++i) src += "x\n";
+    WriteAll(folder + "tovu_sce.txt", std::vector<uint8_t>(src.begin(), src.end()));
+    ASSERT_EQ(sc->Load("tovu_sce", 5), 1);
+    EXPECT_EQ(sc->sourceView.size(), 50000u);
+    EXPECT_EQ(sc->sourceView.back(), "50000 x");
+    ASSERT_EQ(svc.Count("MessageBox"), 1);
+    EXPECT_NE(svc.log.back().find("| SYSTEM"), std::string::npos);
+    EXPECT_TRUE(sc->lineMap.empty());  // no "modebug.bin": nothing is refreshed
+}
+
+}  // namespace
