@@ -194,6 +194,20 @@ void ScriptCompiler::AddText(const std::string& text, bool isImage)
     sc_.texts.push_back(text);
     slot.index1 = index + 1;
     slot.hash = hash;
+    if (sc_.texts.size() * 2 > textSlots_.size()) {
+        // At most half full: twice the slots, every text in again.
+        std::vector<TextSlot> old(textSlots_.size() * 2, TextSlot{0, 0});
+        old.swap(textSlots_);
+        size_t mask = textSlots_.size() - 1;
+        for (const TextSlot& t : old) {
+            if (!t.index1)
+                continue;
+            size_t i = t.hash & mask;
+            while (textSlots_[i].index1)
+                i = (i + 1) & mask;
+            textSlots_[i] = t;
+        }
+    }
     PutDword(index);
     if (isImage) {
         if (compileLevel_ >= 2 && !env_.ImageExists(text.c_str()))
@@ -390,7 +404,7 @@ CompileResult ScriptCompiler::Compile()
         // compiled, so their warnings stay in the log this compile appends to.
         sc_.labels.clear();
         sc_.texts.clear();
-        textSlots_.assign(131072, TextSlot{0, 0});  // more than twice the text limit
+        textSlots_.assign(1024, TextSlot{0, 0});
         code_.reserve(1 << 20);
         code_.assign(kProgramCodeStart, 0);
         lineMap_.clear();
@@ -459,6 +473,9 @@ CompileResult ScriptCompiler::Finish()
         }
     }
     sc_.labels.clear();
+
+    if (!writeFiles_)
+        return unresolved_ ? CompileResult::Failed : CompileResult::Ok;
 
     MemoryStream plain;
     plain.SetBufferSize(int32_t(c.size()));

@@ -38,6 +38,9 @@ public:
     // to "tovu_sce.dat", "modebug.bin" and "compile.log" in the current folder.
     CompileResult Compile();
 
+    // Tools and fuzzing: build the image without writing the two files.
+    void SetWriteFiles(bool write) { writeFiles_ = write; }
+
     // The plain image and the line map of the last compile (for tests and tools).
     const std::vector<uint8_t>& Image() const { return code_; }
     const std::vector<LineMapRecord>& LineMap() const { return lineMap_; }
@@ -130,13 +133,13 @@ private:
     CompileResult stop_ = CompileResult::Ok;
     bool stopped_ = false;
     bool unresolved_ = false;
-    bool overflowLogged_ = false;
+    bool writeFiles_ = true;
 
     std::vector<uint8_t> code_;
     std::vector<LineMapRecord> lineMap_;
     std::vector<Jump> jumps_;
     // Equal texts share the first index: an open-addressing table of {hash, index + 1}
-    // over the scenario's texts (twice as many slots as the table can hold).
+    // over the scenario's texts, kept at most half full.
     struct TextSlot {
         uint32_t hash;
         uint32_t index1;

@@ -34,15 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 16))
         return 0;
-    static const bool inFolder = [] {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-fuzz-compile";
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        return true;
-    }();
-    (void)inFolder;
+    // Messages go to a log of the temporary folder (opened already, so it keeps
+    // that name); the image is checked in memory.
+    static const std::string logName =
+        (std::filesystem::temp_directory_path() / "velm-fuzz-compile.log").string();
     std::error_code ec;
-    std::filesystem::remove("compile.log", ec);
+    std::filesystem::remove(logName, ec);
 
     auto sc = std::make_unique<Scenario>();
     sc->reader.SetBufferSize(int32_t(size));
@@ -50,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(sc->reader.GetBuffer(), data, size);
     sc->reader.Seek(0);
     sc->reader.SetLine(0);
+    sc->compileLog.SetName(logName.c_str());
+    sc->compileLogOpened = 1;
     QuietEnv env;
     ScriptCompiler c(*sc, env);
+    c.SetWriteFiles(false);
     CompileResult r = c.Compile();
     if (r == CompileResult::Fatal)
         return 0;
