@@ -5,6 +5,7 @@
 
 #include "app/ScreenIndex.h"
 #include "platform/Window.h"
+#include "sound/MoviePlayer.h"
 #include "sound/SoundHandle.h"
 #include "engine/PackArchive.h"
 #include "engine/String.h"
@@ -20,13 +21,8 @@ inline constexpr SoundHandle kVoiceHandle = 0x10000;
 inline constexpr SoundHandle kEffectHandle = 0x30000;
 inline constexpr SoundHandle kLoopEffectHandle = 0x40000;
 
-// A movie's place in client coordinates {x, y, width, height}.
-struct MovieRect {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-};
+// 0 while movies run, 1 while ToggleMoviePause holds them.
+extern int32_t g_MoviePaused;
 
 // Makes the screen of a slot (0 to 8); null leaves the slot empty.
 using ScreenFactory = Screen* (*)(ScreenIndex index);
