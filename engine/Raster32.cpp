@@ -69,11 +69,24 @@ inline P32 Dodge(const uint8_t* t, P32 d, P32 k) {
     return PerChannel(d, k, [t](uint32_t p, uint32_t c) { return uint32_t(t[p * 256 + c]); });
 }
 
-void OpacityTable(float opacity, uint16_t* out) {
+// m * opacity truncated, for every mask value; opacity is kept in 0..1 (NaN counts as 0).
+double OpacityTable(float opacity, uint16_t* out) {
     double o = double(opacity);
-    if (!(o >= 0.0)) o = 0.0; // NaN and negatives
+    if (!(o >= 0.0)) o = 0.0;
     if (o > 1.0) o = 1.0;
     for (uint32_t m = 0; m < 256; ++m) out[m] = uint16_t(double(m) * o);
+    return o;
+}
+
+// A 16-bit fixed-point factor k with (m * k) >> 16 equal to the table for every m, or 0
+// when none is found (the table is then used lane by lane).
+uint32_t ExactOpacityFactor(double o, const uint16_t* table) {
+    for (uint32_t k = uint32_t(o * 65536.0); k <= std::min(uint32_t(o * 65536.0) + 1, 65535u); ++k) {
+        bool exact = k > 0;
+        for (uint32_t m = 0; m < 256 && exact; ++m) exact = ((m * k) >> 16) == table[m];
+        if (exact) return k;
+    }
+    return 0;
 }
 
 } // namespace
@@ -295,11 +308,19 @@ EngineError DrawingSurface32::BlitMasked(int32_t x, int32_t y, DrawingSurface* s
 EngineError DrawingSurface32::BlitMaskedOpacity(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                                 DrawingSurface* mask, int32_t maskX, int32_t maskY, float opacity) {
     uint16_t scaled[256];
-    OpacityTable(opacity, scaled);
+    const double o = OpacityTable(opacity, scaled);
+    const uint32_t k = ExactOpacityFactor(o, scaled);
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [&](const BlitRows<P32>& a) {
+        if (k) {
+            raster::BlendRows(a, [k](V8u16 d, V8u16 s, V8u16 m) {
+                const V8u16 al = raster::MulHigh(m, k);
+                return (d * (Splat(255) - al) + s * al) >> 8;
+            });
+            return;
+        }
         raster::BlendRows(a, [&](V8u16 d, V8u16 s, V8u16 m) {
             V8u16 al;
-            for (int k = 0; k < 8; ++k) al[k] = scaled[m[k]];
+            for (int i = 0; i < 8; ++i) al[i] = scaled[m[i]];
             return (d * (Splat(255) - al) + s * al) >> 8;
         });
     });
