@@ -159,13 +159,19 @@ void Rotate(const View<const P>& src, const View<P>& dst, float angle) {
     const double c = std::cos(double(angle)), s = std::sin(double(angle));
     const int64_t w = src.width, h = src.height, cx = w / 2, cy = h / 2;
     const int64_t tw = std::min<int64_t>(w, dst.width), th = std::min<int64_t>(h, dst.height);
+    // The column terms cx + dx cos and cy + dx sin, evaluated as the per-pixel formula
+    // does, so the sums below round exactly as it would.
+    std::vector<double> colX(size_t(std::max<int64_t>(tw, 0))), colY(colX.size());
+    for (int64_t j = 0; j < tw; ++j) {
+        colX[size_t(j)] = double(cx) + double(j - cx) * c;
+        colY[size_t(j)] = double(cy) + double(j - cx) * s;
+    }
     for (int64_t i = 0; i < th; ++i) {
         P* out = dst.Row(i);
-        const double dy = double(i - cy);
+        const double dy = double(i - cy), rowX = dy * s, rowY = dy * c;
         for (int64_t j = 0; j < tw; ++j) {
-            const double dx = double(j - cx);
-            const double fx = double(cx) + dx * c - dy * s;
-            const double fy = double(cy) + dx * s + dy * c;
+            const double fx = colX[size_t(j)] - rowX;
+            const double fy = colY[size_t(j)] + rowY;
             // Truncation toward zero: (-1, w) maps inside.
             if (fx > -1.0 && fx < double(w) && fy > -1.0 && fy < double(h)) out[j] = src.At(int64_t(fx), int64_t(fy));
         }
