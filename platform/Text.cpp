@@ -208,6 +208,12 @@ std::vector<FontFamily> EnumFontFamilies() {
     return families;
 }
 
+void ClearGlyphCaches() {
+    std::lock_guard<std::mutex> lock(g_textMutex);
+    text::FreeTypeBackend().ClearGlyphCache();
+    text::TestBackend().ClearGlyphCache();
+}
+
 void UseTextBackend(TextBackendKind kind) { g_backendKind.store(static_cast<int>(kind)); }
 
 TextBackendKind CurrentTextBackend() {

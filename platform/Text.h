@@ -108,6 +108,9 @@ struct FontFamily {
 // names that Shift-JIS cannot hold are left out), sorted by name.
 std::vector<FontFamily> EnumFontFamilies();
 
+// Forgets the rendered glyphs and sized faces of fonts made later (benchmarks).
+void ClearGlyphCaches();
+
 enum class TextBackendKind { FreeType, Test };
 // The backend fonts are made with from now on; fonts already made keep theirs.
 void UseTextBackend(TextBackendKind kind);

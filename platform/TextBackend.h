@@ -49,6 +49,7 @@ public:
     virtual ~Backend() = default;
     virtual std::shared_ptr<SizedFont> Create(const LogFont& font) = 0;
     virtual std::vector<FontFamily> Families() = 0;
+    virtual void ClearGlyphCache() = 0;
 };
 
 Backend& FreeTypeBackend();

@@ -62,7 +62,17 @@ private:
 
 class TestBackendImpl final : public Backend {
 public:
-    std::shared_ptr<SizedFont> Create(const LogFont& font) override { return std::make_shared<TestFont>(font); }
+    std::shared_ptr<SizedFont> Create(const LogFont& font) override {
+        // Only the cell size shapes the glyphs.
+        const uint64_t key = (uint64_t(uint32_t(font.height)) << 32) | uint32_t(font.width);
+        auto it = m_fonts.find(key);
+        if (it != m_fonts.end()) return it->second;
+        if (m_fonts.size() >= 64) m_fonts.clear();
+        auto made = std::make_shared<TestFont>(font);
+        m_fonts.emplace(key, made);
+        return made;
+    }
+    void ClearGlyphCache() override { m_fonts.clear(); }
     std::vector<FontFamily> Families() override {
         // What a Japanese desktop lists, including the faces the message window skips.
         return {
@@ -73,6 +83,9 @@ public:
             {Sjis("ＭＳ 明朝"), kFontTypeTrueType},
         };
     }
+
+private:
+    std::map<uint64_t, std::shared_ptr<TestFont>> m_fonts;
 };
 
 } // namespace

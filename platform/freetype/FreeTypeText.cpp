@@ -345,6 +345,8 @@ public:
         return out;
     }
 
+    void ClearGlyphCache() override { m_sized.clear(); }
+
 private:
     std::map<std::string, std::vector<FaceFile>> m_resolved;
     std::map<std::string, std::shared_ptr<FreeTypeFont>> m_sized;
