@@ -4,6 +4,8 @@
 #include "app/InputState.h"
 #include "app/Screen.h"
 #include "app/SystemData.h"
+#include "engine/DrawingSurface.h"
+#include "engine/Presenter.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -73,6 +75,12 @@ ScenarioSettings GameScenarioServices::Settings()
     s.sceneFlags = b.sceneFlags;
     s.readMarks = b.readMarks;
     s.skipUnreadText = b.skipUnread;
+    s.frameStyle = &b.frameStyle;
+    s.sceneStartPositions = b.sceneStartPositions;
+    s.sceneBackgrounds = b.sceneBackgrounds;
+    s.sceneBgmTracks = b.sceneBgmTracks;
+    s.blinkSwitch = &b.blinkAnimations;
+    s.mouthSwitch = &b.mouthAnimations;
     return s;
 }
 
@@ -90,6 +98,112 @@ void GameScenarioServices::MessageBox(int ownerMain, const char* text, const cha
 {
     platform::MessageBox(ownerMain ? g_AppContext.mainWindow : 0, text, caption, platform::MB_OK);
 }
+
+void GameScenarioServices::RecaptureWindowAreas() { g_Scenario.RecaptureWindowAreas(nullptr); }
+int GameScenarioServices::RebuildStageFromSave() { return g_Scenario.RebuildStageFromSave(); }
+Presenter* GameScenarioServices::StagePresenter() { return g_AppContext.presenter; }
+DrawingSurface* GameScenarioServices::BackBuffer() { return g_AppContext.backBuffer; }
+
+void GameScenarioServices::PresentRect(const Rect& r)
+{
+    if (g_AppContext.presenter) g_AppContext.presenter->Present(&r);
+}
+
+void GameScenarioServices::PresentAll()
+{
+    if (g_AppContext.presenter) g_AppContext.presenter->PresentAll();
+}
+
+int GameScenarioServices::LoadImage(Surface* surface, const char* name) { return g_AppContext.LoadImage(surface, name); }
+
+int GameScenarioServices::ScreenGetMode()
+{
+    Screen* s = CurrentScreen();
+    return s ? s->GetMode() : -1;
+}
+
+// Every number is the plain copy until the numbered effects are bound here.
+void GameScenarioServices::TransitionStart(DrawingSurface* image, int type, const TransitionParams& params)
+{
+    DrawingSurface* back = g_AppContext.backBuffer;
+    if (!image || !back) return;
+    back->Blit(0, 0, image, nullptr);
+    if (g_AppContext.presenter) g_AppContext.presenter->PresentAll();
+}
+
+void GameScenarioServices::SleepMs(uint32_t ms) { platform::Sleep(ms); }
+int GameScenarioServices::FindCgNameIndex(const char* name) { return g_DefineData.FindCgNameIndex(name); }
+
+int GameScenarioServices::FindMepachiSourceY(const char* name, int32_t* sourceY)
+{
+    const AnimeRecord* r = g_DefineData.FindMepachiAnime(name);
+    if (!r) return 0;
+    *sourceY = r->srcY;
+    return 1;
+}
+
+void GameScenarioServices::StartFullAnimeGroup(const char* background, Surface* surface)
+{
+    g_DefineData.StartFullAnimeGroup(background, surface);
+}
+
+void GameScenarioServices::StartKutiGroup(const char* speaker) { g_DefineData.StartKutiGroup(speaker); }
+
+void GameScenarioServices::InputDisableHitRects()
+{
+    for (HitRect& h : g_InputState.hitRects) h.enabled = 0;
+}
+
+void GameScenarioServices::InputSetHitRect(int index, int x, int y, int width, int height)
+{
+    if (index < 0 || index >= InputState::kHitRectCount) return;
+    g_InputState.hitRects[index] = HitRect{x, y, width, height, 1, 0};
+}
+
+void GameScenarioServices::PlayVoice(const char* name, int loop) { g_AppContext.PlayVoice(name, loop); }
+
+void GameScenarioServices::PlayVoiceIfAllowed(const char* name, const char* speaker, int loop)
+{
+    g_AppContext.PlayVoiceIfAllowed(name, speaker, loop);
+}
+
+void GameScenarioServices::StopVoice() { g_AppContext.StopVoice(); }
+void GameScenarioServices::StopLoopSE() { g_AppContext.StopLoopSE(); }
+
+int GameScenarioServices::PlayMovie(const char* name, const int32_t rect[4], int slot)
+{
+    MovieRect r{rect[0], rect[1], rect[2], rect[3]};
+    return g_AppContext.PlayMovie(name, &r, slot);
+}
+
+int GameScenarioServices::MoviePoll() { return g_AppContext.MoviePoll(); }
+void GameScenarioServices::SetMovieRate(int slot, int value) { g_AppContext.SetMovieRate(slot, value); }
+void GameScenarioServices::ToggleMoviePause(int slot) { g_AppContext.ToggleMoviePause(slot); }
+void GameScenarioServices::StopAllMovies(int n) { g_AppContext.StopAllMovies(n); }
+void GameScenarioServices::ReleaseMovieAndForget() { g_AppContext.ReleaseMovieAndForget(); }
+void GameScenarioServices::StartWaitTimer(int ms) { g_AppContext.StartWaitTimer(ms); }
+void GameScenarioServices::SetWaitActive(int on) { g_AppContext.waitActive = uint8_t(on); }
+void GameScenarioServices::SetPendingFrequency(int frequency) { g_AppContext.pendingFrequency = frequency; }
+
+int GameScenarioServices::DisplayDepth()
+{
+    Presenter* p = g_AppContext.presenter;
+    return p && p->GetFormat() == kPixelFormatRgb555 ? 16 : 24;
+}
+
+void GameScenarioServices::SetAntiAlias(int on) { g_AppContext.antiAliasText = on; }
+
+std::string GameDefineDataServices::LayerImageName(int layer)
+{
+    return layer >= 0 && layer < kStageLayerCount ? g_Scenario.layers[layer].name : "";
+}
+
+int GameDefineDataServices::LayerX(int layer)
+{
+    return layer >= 0 && layer < kStageLayerCount ? g_Scenario.layers[layer].x : 0;
+}
+
+std::string GameDefineDataServices::BackgroundName() { return g_Scenario.backgroundName; }
 
 std::string GameDefineDataServices::ProgramFolder() { return g_AppContext.programFolder.GetText(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/TextTypesetter.h"
 #include "platform/FileSystem.h"
 #include "platform/Sjis.h"
 #include "script/SaveData.h"
@@ -90,6 +91,8 @@ int Scenario::Load(const char* name, int mode)
     if (scrambler.DecodeFile(&file, &program) != 0)
         return 0;
     if (!services->CreateStage())
+        return 0;
+    if (!CreateStage(services->StagePresenter()))
         return 0;
     if (!LoadTables())
         return 0;
@@ -203,6 +206,7 @@ uint32_t Scenario::MarkRead(uint32_t serial)
 int Scenario::Restart()
 {
     services->ClearStageLayers();
+    ClearStageLayers();
     Seek(kProgramCodeStart);
     return 1;
 }
@@ -215,6 +219,7 @@ void Scenario::Release()
     lineMap.clear();
     image.Clear();
     pos = kProgramCodeStart;
+    ReleaseStage();
 }
 
 int Scenario::DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& count)
@@ -306,9 +311,12 @@ uint8_t Scenario::Step(int mode)
 uint8_t Scenario::Execute(uint8_t op, int mode, uint32_t at, const Operand* o)
 {
     bool handled = false;
-    uint8_t r = ExecuteFlow(op, mode, at, o, handled);
-    // Opcodes of the stage, media and message commands pass over their operands
-    // until their handlers are here.
+    uint8_t r = ExecuteMedia(op, mode, at, o, handled);
+    if (!handled)
+        r = ExecuteStage(op, mode, at, o, handled);
+    if (!handled)
+        r = ExecuteFlow(op, mode, at, o, handled);
+    // Opcodes no one handles only pass over their operands.
     return handled ? r : op;
 }
 

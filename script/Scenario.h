@@ -4,6 +4,7 @@
 // members the compiler shares with the runtime (the source reader, the program
 // stream, the line-map stream, the scrambler, the compile log and the alias table).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@
 #include "script/LineMapRecord.h"
 #include "script/ScenarioProgram.h"
 
+class DrawingSurface;
+class Presenter;
 class SaveData;
+class TextTypesetter;
+struct TransitionParams;
 class ScenarioServices;
 struct SaveRecord;
 
@@ -26,6 +31,24 @@ inline constexpr int kLineMapLimit = 50000;
 inline constexpr int kSourceViewLimit = 50000;
 inline constexpr int kGosubLimit = 10;
 inline constexpr int kFlagNumberLimit = 800;
+inline constexpr int kStageLayerCount = 20;
+inline constexpr int kWorkImageCount = 20;
+inline constexpr int kEventRecordCount = 20;
+inline constexpr int kStageWidth = 800;
+inline constexpr int kStageHeight = 600;
+inline constexpr uint32_t kStageKeyColour = 0xFF00FF;
+
+// One layer of the stage: its left and top edge and its image name.
+struct StageLayer {
+    int32_t x = 0;
+    int32_t y = 0;
+    char name[260] = {};
+};
+
+// One event rectangle of the script: a click area and the hot spot it enables.
+struct StageEvent {
+    int32_t x, y, width, height, hotSpot, value;
+};
 
 class Scenario {
 public:
@@ -75,6 +98,48 @@ public:
     const char* Text(uint32_t index) const;
     uint32_t Position() const { return pos; }
 
+    // ---- the stage ----
+    // Creates the stage surfaces and the text-output typesetter with the presenter
+    // (null: no stage, every drawing does nothing); 0 when the typesetter's style
+    // could not be fetched.
+    int CreateStage(Presenter* presenter);
+    void ReleaseStage();
+    void ClearStageLayers();
+    int LoadBackground(const char* name);
+    void ClearBackground();
+    void LoadMidLayer(int n, int x, const char* name);
+    int LoadMidLayerAuto(int n, const char* name);
+    void RedrawStageBase();
+    void DrawMidLayer(int n, int x);
+    void ApplyColorMode(DrawingSurface* surface, int mode, uint8_t red, uint8_t green, uint8_t blue);
+    void GreyStage(int flag);
+    int FillColor(uint8_t red, uint8_t green, uint8_t blue, int patternTime, int transition);
+    void RecaptureWindowAreas(DrawingSurface* surface);
+    DrawingSurface* GetCgSurface(int n);
+    void ApplyEventRects();
+    void SetMessageFrameStyle(int style);
+    // 0 rebuilt; 1 when the background could not be loaded (the stage is then
+    // rebuilt on black).
+    int RebuildStageFromSave();
+    // The automatic left edge of a picture pw wide in layer slot n.
+    static int32_t AutoLayerX(int slot, int32_t pw);
+    // The top edge of a layer picture of height h, with the blink record's source y
+    // when there is one.
+    int32_t LayerTop(const char* name, int32_t height);
+
+    Presenter* stagePresenter = nullptr;
+    DrawingSurface* stage = nullptr;
+    DrawingSurface* shown = nullptr;
+    DrawingSurface* background = nullptr;
+    char backgroundName[260] = {};
+    DrawingSurface* layerSurfaces[kStageLayerCount] = {};
+    StageLayer layers[kStageLayerCount];
+    DrawingSurface* workImages[kWorkImageCount] = {};
+    StageEvent events[kEventRecordCount] = {};
+    int32_t eventCount = 0;
+    int32_t textRect[4] = {};
+    std::unique_ptr<TextTypesetter> typesetter;
+
     // Bindings (tests bind their own; the game binds g_SaveData and its services).
     void SetServices(ScenarioServices* s);
     void SetSaveData(SaveData* s) { saveData = s; }
@@ -117,6 +182,15 @@ public:
 private:
     int DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& count);
     uint8_t Execute(uint8_t op, int mode, uint32_t at, const Operand* o);
+    uint8_t ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand* o, bool& handled);
+    uint8_t ExecuteMedia(uint8_t op, int mode, uint32_t at, const Operand* o, bool& handled);
+    void TextLine(uint8_t op, int mode, uint32_t at, const Operand* o);
+    void VideoStart(uint8_t scene);
+    bool SkipMode();
+    void StartTransition(DrawingSurface* image, int type, const TransitionParams* params);
+    void DrawLayers();
+    void TextOutput(int32_t x, int32_t y, int32_t w, int32_t h, const std::string& text);
+    std::string OperandText(const Operand& o);
     uint8_t ExecuteFlow(uint8_t op, int mode, uint32_t at, const Operand* o, bool& handled);
     void JumpTo(uint32_t target);
     void Gosub(uint32_t target, uint32_t returnPos);
