@@ -124,6 +124,19 @@ void ScriptCompiler::PatchDword(uint32_t at, uint32_t v)
 void ScriptCompiler::WriteOpcode(uint8_t b)
 {
     Put(b);
+    MapByte(Here());
+}
+
+void ScriptCompiler::PatchOpcode(uint32_t at, uint8_t b)
+{
+    if (stopped_ || at >= code_.size())
+        return;
+    code_[at] = b;
+    MapByte(at + 1);
+}
+
+void ScriptCompiler::MapByte(uint32_t after)
+{
     if (stopped_)
         return;
     if (lineMap_.size() >= kLineMapRecordLimit) {
@@ -131,7 +144,7 @@ void ScriptCompiler::WriteOpcode(uint8_t b)
         Fail(CompileResult::Failed);
         return;
     }
-    lineMap_.push_back({Here(), uint32_t(rd_.GetLine() - 1)});
+    lineMap_.push_back({after, uint32_t(rd_.GetLine() - 1)});
 }
 
 // ---------------------------------------------------------------- registries

@@ -80,6 +80,9 @@ private:
     void PutDword(uint32_t v);
     void PatchDword(uint32_t at, uint32_t v);
     void WriteOpcode(uint8_t b);
+    // A byte written earlier, through the opcode writer's line map.
+    void PatchOpcode(uint32_t at, uint8_t b);
+    void MapByte(uint32_t after);
     uint32_t Here() const { return uint32_t(code_.size()); }
 
     // Registries.

@@ -306,8 +306,7 @@ void ScriptCompiler::CompileSelect(bool header)
     }
     if (stopped_)
         return;
-    code_[countAt] = uint8_t(count);  // through the opcode writer's line map
-    lineMap_.push_back({countAt + 1, uint32_t(rd_.GetLine() - 1)});
+    PatchOpcode(countAt, uint8_t(count));
     if (declared >= 0 && declared != count)
         Log(Sjis(T::kSelectCountWarning), false);
     Restore(m);
@@ -340,8 +339,7 @@ void ScriptCompiler::CompileSelectPrint()
     }
     if (stopped_)
         return;
-    code_[countAt] = uint8_t(count);
-    lineMap_.push_back({countAt + 1, uint32_t(rd_.GetLine() - 1)});
+    PatchOpcode(countAt, uint8_t(count));
 }
 
 // ---------------------------------------------------------------- conditionals
