@@ -1,9 +1,18 @@
 #include "app/AppContext.h"
 #include "app/Screen.h"
+#include "screens/GameScreen.h"
+#include "screens/LogoScreen.h"
+#include "screens/TitleScreen.h"
 
 // The screens by slot; a slot whose screen does not exist yet stays empty.
 Screen* CreateGameScreen(ScreenIndex index) {
     switch (index) {
+    case kScreenLogo:
+        return new LogoScreen;
+    case kScreenTitle:
+        return new TitleScreen;
+    case kScreenGame:
+        return new GameScreen;
     default:
         return nullptr;
     }

@@ -1,0 +1,132 @@
+#include "screens/ScreenCalls.h"
+
+#include <cstring>
+
+#include "app/AppContext.h"
+#include "app/InputState.h"
+#include "app/SystemData.h"
+#include "app/WinMain.h"
+#include "engine/DrawingSurface.h"
+#include "engine/Presenter.h"
+#include "platform/Clock.h"
+#include "script/DefineData.h"
+#include "script/SaveData.h"
+#include "script/SaveRecord.h"
+#include "script/Scenario.h"
+
+InputState& ScreenCalls::Input() { return g_InputState; }
+SystemDataBlock& ScreenCalls::Settings() { return g_SystemData.block; }
+
+DrawingSurface* GameScreenCalls::BackBuffer() { return g_AppContext.backBuffer; }
+
+DrawingSurface* GameScreenCalls::CreateSurface(int32_t kind, int32_t width, int32_t height) {
+    Presenter* p = g_AppContext.presenter;
+    if (!p)
+        return nullptr;
+    DrawingSurface* s = p->CreateDrawingSurface(kind);
+    if (!s)
+        return nullptr;
+    // An image loader sizes a surface made without one.
+    if (width > 0 && height > 0 && s->Create(width, height) != 0) {
+        p->ReleaseSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void GameScreenCalls::ReleaseSurface(DrawingSurface* surface) {
+    if (surface && g_AppContext.presenter)
+        g_AppContext.presenter->ReleaseSurface(surface);
+}
+
+int32_t GameScreenCalls::LoadImage(DrawingSurface* surface, const char* name) {
+    return g_AppContext.LoadImage(surface, name);
+}
+
+void GameScreenCalls::Present(const Rect* rect) {
+    if (g_AppContext.presenter)
+        g_AppContext.presenter->Present(rect);
+}
+
+DrawingSurface* GameScreenCalls::RestoreScreen() { return g_AppContext.RestoreScreen(); }
+DrawingSurface* GameScreenCalls::ComposeScreen() { return g_AppContext.ComposeScreen(); }
+int32_t GameScreenCalls::SetScreen(ScreenIndex index) { return g_AppContext.SetScreen(index); }
+Screen* GameScreenCalls::GetScreen(ScreenIndex index) { return g_AppContext.GetScreen(index); }
+ScreenIndex GameScreenCalls::CurrentScreen() { return g_AppContext.currentScreen; }
+uint32_t GameScreenCalls::NowMs() { return platform::TimeGetTime(); }
+void GameScreenCalls::SleepMs(uint32_t ms) { platform::Sleep(ms); }
+platform::WindowHandle GameScreenCalls::MainWindow() { return g_AppContext.mainWindow; }
+
+void GameScreenCalls::SetFullScreen(int32_t on) {
+    // The byte is written whatever the switch gives.
+    g_SystemData.block.fullScreen = on ? 1 : 0;
+    if (on)
+        SetFullScreenMode(AppContext::kWorkWidth, AppContext::kWorkHeight);
+    else
+        RestoreDisplayMode();
+    g_AppContext.CentreWindow();
+}
+
+int32_t GameScreenCalls::MovieAttach() { return g_AppContext.MovieAttach(); }
+int32_t GameScreenCalls::PlayMovie(const char* name) { return g_AppContext.PlayMovie(name, nullptr, 0); }
+int32_t GameScreenCalls::MoviePoll() { return g_AppContext.MoviePoll(); }
+void GameScreenCalls::StopAllMovies() { g_AppContext.StopAllMovies(-1); }
+void GameScreenCalls::ReleaseMovieAndForget() { g_AppContext.ReleaseMovieAndForget(); }
+void GameScreenCalls::StopMovieAndClear() { g_AppContext.StopMovieAndClear(); }
+void GameScreenCalls::StopVoice() { g_AppContext.StopVoice(); }
+int32_t GameScreenCalls::IsVoicePlaying() { return g_AppContext.IsVoicePlaying(); }
+void GameScreenCalls::StopSE() { g_AppContext.StopSE(); }
+void GameScreenCalls::StopLoopSE() { g_AppContext.StopLoopSE(); }
+void GameScreenCalls::ClearMusicRestart() { g_AppContext.ClearMusicRestart(); }
+void GameScreenCalls::FadeMusic(int32_t seconds) { g_AppContext.FadeMusic(seconds); }
+void GameScreenCalls::PlayMusic(int32_t track, int32_t loop) { g_AppContext.PlayMusic(track, loop); }
+void GameScreenCalls::StopMusic() { g_AppContext.StopMusic(); }
+void GameScreenCalls::SoundTick() { g_AppContext.SoundTick(); }
+int32_t GameScreenCalls::CurrentMusicTrack() { return g_SaveData.Current().musicTrack; }
+int32_t GameScreenCalls::IsWaitTimerRunning() { return g_AppContext.IsWaitTimerRunning(); }
+int32_t GameScreenCalls::IsWaitActive() { return g_AppContext.waitActive; }
+void GameScreenCalls::ClearWaitActive() { g_AppContext.waitActive = 0; }
+uint32_t GameScreenCalls::WaitDeadline() { return g_AppContext.waitDeadline; }
+void GameScreenCalls::ClearWaitDeadline() { g_AppContext.waitDeadline = 0; }
+
+void GameScreenCalls::RunScript(int32_t mode) { g_Scenario.Run(mode); }
+void GameScreenCalls::JumpToChosenCase(int32_t number) { g_Scenario.JumpToChosenCase(number); }
+void GameScreenCalls::RestartScript() { g_Scenario.Restart(); }
+void GameScreenCalls::RefreshFlagWindow() { g_Scenario.RefreshFlagWindow(); }
+void GameScreenCalls::SetReplayMode(int32_t on) { g_Scenario.SetReplayMode(uint8_t(on)); }
+int32_t GameScreenCalls::IsReplay() { return g_Scenario.replay; }
+
+int32_t GameScreenCalls::TakeSkipStop() {
+    const int32_t stop = g_Scenario.stopSkip;
+    g_Scenario.stopSkip = 0;
+    return stop;
+}
+
+void GameScreenCalls::ResetCurrentGame() { g_SaveData.ResetCurrent(); }
+
+std::string GameScreenCalls::SystemMessage(int32_t index) {
+    if (index < 0 || index >= kDefineSystemMessages)
+        return std::string();
+    const char* m = g_DefineData.systemMessages[index];
+    return std::string(m, strnlen(m, kDefineSystemMessageSize));
+}
+
+void GameScreenCalls::StartTransition(DrawingSurface* image, int32_t type) {
+    // Until the transition engine is in the build every number is the plain copy.
+    DrawingSurface* back = g_AppContext.backBuffer;
+    if (!image || !back)
+        return;
+    back->Blit(0, 0, image, nullptr);
+    Present(nullptr);
+}
+
+namespace {
+ScreenCalls* g_current = nullptr;
+}
+
+void SetScreenCalls(ScreenCalls* calls) { g_current = calls; }
+
+ScreenCalls& CurrentScreenCalls() {
+    static GameScreenCalls game;
+    return g_current ? *g_current : game;
+}
