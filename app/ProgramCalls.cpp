@@ -6,6 +6,8 @@
 #include "app/FrameTrace.h"
 #include "app/InputState.h"
 #include "app/SystemData.h"
+#include "effects/Overlay.h"
+#include "effects/Transition.h"
 #include "engine/Presenter.h"
 #include "script/DefineData.h"
 #include "script/GameScenarioServices.h"
@@ -52,7 +54,7 @@ public:
     }
     void InitOverlay() override {
         FrameTrace("call InitOverlay");
-        // not wired: Overlay::Init
+        g_Overlay.Init();
     }
     void InitEnvEffect() override {
         FrameTrace("call InitEnvEffect");
@@ -64,7 +66,7 @@ public:
     }
     void InitTransition() override {
         FrameTrace("call InitTransition");
-        // not wired: Transition::Init
+        g_Transition.Init();
     }
     void SetFrameStyle(int32_t style) override {
         FrameTrace("call SetFrameStyle");
@@ -100,9 +102,9 @@ public:
         g_AppContext.SetChannelVolume(handle, volume);
     }
     void SetMovieVolume(int32_t hundredthsDb) override {}  // not wired: MoviePlayer::SetVolume (value, -1)
-    void ShowVolume() override {}                          // not wired: Overlay::ShowVolume
-    void BlinkStartTimer(int32_t slot) override {}         // not wired: Overlay::OnMepachiStartTimer
-    void BlinkFrameTimer(int32_t slot) override {}         // not wired: Overlay::OnMepachiFrameTimer
+    void ShowVolume() override { g_Overlay.ShowVolume(); }
+    void BlinkStartTimer(int32_t slot) override { g_Overlay.OnMepachiStartTimer(slot); }
+    void BlinkFrameTimer(int32_t slot) override { g_Overlay.OnMepachiFrameTimer(slot); }
 
     void SaveSettings() override {
         FrameTrace("call SaveSettings");
@@ -110,7 +112,7 @@ public:
     }
     void ReleaseOverlay() override {
         FrameTrace("call ReleaseOverlay");
-        // not wired: Overlay::Release
+        g_Overlay.Release();
     }
     void ReleaseEnvEffect() override {
         FrameTrace("call ReleaseEnvEffect");
