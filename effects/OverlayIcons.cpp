@@ -38,10 +38,10 @@ void Overlay::Init() {
         return;
     owner = g_AppContext.presenter;
     auto load = [this](DrawingSurface*& image, const char* name) {
-        if (image)
+        // In loose mode a failed load shows a box: a missing picture is to stay quiet.
+        if (image || (g_AppContext.looseImages == 1 && !g_AppContext.ImageExists(name)))
             return;
         image = owner->CreateDrawingSurface(0);
-        // A missing picture quietly leaves its drawing out.
         if (image && g_AppContext.LoadImage(image, name) != 1) {
             owner->ReleaseSurface(image);
             image = nullptr;
