@@ -193,7 +193,7 @@ ScriptCompiler::TextSlot& ScriptCompiler::FindTextSlot(std::string_view text, ui
     }
 }
 
-void ScriptCompiler::AddText(const std::string& text, bool isImage)
+void ScriptCompiler::AddText(std::string_view text, bool isImage)
 {
     if (stopped_)
         return;
@@ -204,7 +204,7 @@ void ScriptCompiler::AddText(const std::string& text, bool isImage)
         return;
     }
     uint32_t index = uint32_t(sc_.texts.size());
-    sc_.texts.push_back(text);
+    sc_.texts.emplace_back(text);
     slot.index1 = index + 1;
     slot.hash = hash;
     if (sc_.texts.size() * 2 > textSlots_.size()) {
@@ -223,8 +223,8 @@ void ScriptCompiler::AddText(const std::string& text, bool isImage)
     }
     PutDword(index);
     if (isImage) {
-        if (compileLevel_ >= 2 && !env_.ImageExists(text.c_str()))
-            Log(Sjis(T::kImageHead) + text + Sjis(T::kImageMissingTail), true);
+        if (compileLevel_ >= 2 && !env_.ImageExists(sc_.texts.back().c_str()))
+            Log(Sjis(T::kImageHead) + sc_.texts.back() + Sjis(T::kImageMissingTail), true);
         imageUses_.push_back(index);
     }
     if (sc_.texts.size() >= size_t(kTextLimit)) {

@@ -89,7 +89,7 @@ private:
     bool AddLabel(const std::string& name);
     bool AddJump(const std::string& name);
     std::string NewSysLabel();
-    void AddText(const std::string& text, bool isImage);
+    void AddText(std::string_view text, bool isImage);
 
     // Operands.
     int32_t WriteNumber(int bytes);
@@ -105,7 +105,7 @@ private:
     bool CompileBaseCommand(const std::string& token);
     void Execute(const ScriptCommand& c);
     void RunRecipe(const char* recipe);
-    void CompileTextLine(const std::string& token);
+    void CompileTextLine(std::string_view token);
     void CompileSelect(bool header);
     void CompileSelectPrint();
     void CompileIf(bool header);

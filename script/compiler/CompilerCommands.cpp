@@ -209,9 +209,9 @@ void ScriptCompiler::Execute(const ScriptCommand& c)
 
 // ---------------------------------------------------------------- text lines
 
-void ScriptCompiler::CompileTextLine(const std::string& token)
+void ScriptCompiler::CompileTextLine(std::string_view token)
 {
-    std::string voice, speaker, rest;
+    std::string_view voice, speaker, rest;
     bool hasVoice = false, hasSpeaker = false;
     size_t at = 0;
     if (!token.empty() && (token[0] == 'w' || token[0] == 'W')) {
@@ -221,7 +221,7 @@ void ScriptCompiler::CompileTextLine(const std::string& token)
         voice = token.substr(0, at);
     }
     rest = token.substr(at);
-    std::string text = rest;
+    std::string_view text = rest;
     if (rest.size() >= 2 && rest[0] == '@' && rest[1] == '!') {
         text = rest.substr(2);
     } else {
