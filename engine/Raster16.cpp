@@ -133,6 +133,25 @@ inline P16 Lookup3(const unsigned char* t, P16 d, P16 s, P16 m) {
                         t[Rgb555::B(d) * 1024 + Rgb555::B(s) * 32 + Rgb555::B(m)]);
 }
 
+// The alpha table's entries for one alpha per channel, gathered into three 32 x 32
+// tables (d*32 + s): the same values, in 3 KB instead of lines spread over 96 KB.
+struct AlphaSlices {
+    unsigned char r[1024], g[1024], b[1024];
+
+    explicit AlphaSlices(P16 alpha) {
+        const unsigned char* t = g_Rgb555BlendTables + kRgb555BlendAlpha;
+        for (int i = 0; i < 1024; ++i) {
+            r[i] = t[i * 32 + Rgb555::R(alpha)];
+            g[i] = t[i * 32 + Rgb555::G(alpha)];
+            b[i] = t[i * 32 + Rgb555::B(alpha)];
+        }
+    }
+    P16 Blend(P16 d, P16 s) const {
+        return Rgb555::Make(r[Rgb555::R(d) * 32 + Rgb555::R(s)], g[Rgb555::G(d) * 32 + Rgb555::G(s)],
+                            b[Rgb555::B(d) * 32 + Rgb555::B(s)]);
+    }
+};
+
 template <class Kernel>
 EngineError Blit16(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                    Kernel&& kernel) {
@@ -301,10 +320,9 @@ EngineError DrawingSurface16::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSu
 EngineError DrawingSurface16::BlitKeyedAlpha(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                              uint32_t key, uint32_t alpha) {
     const P16 k = Rgb555::FromRgb(key);
-    const P16 a = Rgb555::FromRgb(alpha);
-    const unsigned char* t = Table(kRgb555BlendAlpha);
-    return Blit16(this, x, y, source, sourceRect, [=](const BlitRows<P16>& rows) {
-        raster::EachPixel(rows, [=](P16 d, P16 s) { return s != k ? Lookup3(t, d, s, a) : d; });
+    const AlphaSlices slices(Rgb555::FromRgb(alpha));
+    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) {
+        raster::EachPixel(rows, [&](P16 d, P16 s) { return s != k ? slices.Blend(d, s) : d; });
     });
 }
 
@@ -342,10 +360,9 @@ EngineError DrawingSurface16::BlitMultiply(int32_t x, int32_t y, DrawingSurface*
 
 EngineError DrawingSurface16::BlitAlphaRgb(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                            uint32_t alpha) {
-    const P16 a = Rgb555::FromRgb(alpha);
-    const unsigned char* t = Table(kRgb555BlendAlpha);
-    return Blit16(this, x, y, source, sourceRect, [=](const BlitRows<P16>& rows) {
-        raster::EachPixel(rows, [=](P16 d, P16 s) { return Lookup3(t, d, s, a); });
+    const AlphaSlices slices(Rgb555::FromRgb(alpha));
+    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) {
+        raster::EachPixel(rows, [&](P16 d, P16 s) { return slices.Blend(d, s); });
     });
 }
 
