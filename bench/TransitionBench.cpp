@@ -1,0 +1,52 @@
+// The plain-copy transition: one full-picture copy onto the back buffer and one present,
+// on the headless window.
+#include <benchmark/benchmark.h>
+
+#include "app/AppContext.h"
+#include "app/SystemData.h"
+#include "effects/Transition.h"
+#include "engine/DrawingSurface.h"
+#include "engine/Presenter32.h"
+#include "platform/Window.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+platform::LResult BenchProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
+    return platform::DefWindowProc(w, m, wp, lp);
+}
+
+void BM_TransitionPlainCopy(benchmark::State& state) {
+    platform::UseBackend(platform::BackendKind::Headless);
+    platform::headless::Reset();
+    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &BenchProc);
+    Presenter32 presenter;
+    PresenterDesc desc;
+    desc.width = 800;
+    desc.height = 600;
+    desc.bitsPerPixel = 24;
+    desc.window = window;
+    if (presenter.Init(&desc) != 0) {
+        state.SkipWithError("no presenter");
+        return;
+    }
+    g_AppContext.presenter = &presenter;
+    g_AppContext.backBuffer = presenter.GetPrimarySurface();
+    DrawingSurface* image = presenter.CreateDrawingSurface(0);
+    image->Create(800, 600);
+    image->FillRect(0x336699, nullptr);
+    g_SystemData.block.transitionLevel = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_Transition.Start(image, 0, nullptr, nullptr, nullptr));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 800 * 600);
+    g_Transition.image = nullptr;
+    g_AppContext.presenter = nullptr;
+    g_AppContext.backBuffer = nullptr;
+    presenter.ReleaseSurface(image);
+    presenter.Term();
+    platform::DestroyWindow(window);
+    platform::headless::Reset();
+}
+BENCHMARK(BM_TransitionPlainCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
