@@ -9,6 +9,7 @@
 
 #include "engine/MemoryStream.h"
 #include "engine/ScriptTextReader.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "script/Scenario.h"
@@ -414,7 +415,11 @@ CompileResult ScriptCompiler::Compile()
 {
     try {
         // An old "compile.log" is deleted once per start, before the definitions are
-        // compiled, so their warnings stay in the log this compile appends to.
+        // compiled, so their warnings stay in the log this compile appends to. A log
+        // that was opened and then deleted gets its head again.
+        const char* logName = sc_.compileLog.GetName();
+        if (sc_.compileLogOpened && (!logName || !platform::FileExists(logName)))
+            sc_.compileLogOpened = 0;
         sc_.labels.clear();
         sc_.texts.clear();
         textSlots_.assign(1024, TextSlot{0, 0});

@@ -66,3 +66,28 @@ TEST_F(CompileLoadTest, ModeThreeFailureClasses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompileLogTest, DefinitionWarningsAndScenarioMessagesShareOneLog)
+{
+    CompilerFixture f("sharedlog");
+    f.env.folderExists = false;
+    // The definitions logged first: the scenario's messages follow under the same head.
+    f.scenario.WriteCompileLog("WARNING : def", false);
+    f.Compile("FontSize x");
+    std::string log = f.Log();
+    EXPECT_EQ(log.find("*** スクリプトコンパイル　エラー記録 開始 ***"), 2u);
+    EXPECT_EQ(log.rfind("開始 ***"), log.find("開始 ***"));
+    EXPECT_NE(log.find("WARNING : def\r\n「x」"), std::string::npos);
+    // A log deleted after it was opened starts again with its head.
+    CompilerFixture g("deletedlog");
+    g.env.folderExists = false;
+    g.scenario.WriteCompileLog("WARNING : def", false);
+    std::filesystem::remove(g.dir / "compile.log");
+    g.Compile("FontSize x");
+    EXPECT_EQ(g.Log().substr(0, 2), "\r\n");
+    EXPECT_NE(g.Log().find("開始 ***"), std::string::npos);
+}
+
+}  // namespace
