@@ -7,6 +7,8 @@
 #include "app/SystemData.h"
 #include "app/WinMain.h"
 #include "engine/DrawingSurface.h"
+#include "effects/Overlay.h"
+#include "effects/Transition.h"
 #include "engine/Presenter.h"
 #include "platform/Clock.h"
 #include "script/DefineData.h"
@@ -112,12 +114,23 @@ std::string GameScreenCalls::SystemMessage(int32_t index) {
 }
 
 void GameScreenCalls::StartTransition(DrawingSurface* image, int32_t type) {
-    // Until the transition engine is in the build every number is the plain copy.
-    DrawingSurface* back = g_AppContext.backBuffer;
-    if (!image || !back)
-        return;
-    back->Blit(0, 0, image, nullptr);
-    Present(nullptr);
+    g_Transition.Start(image, type, nullptr, nullptr, nullptr);
+}
+
+void GameScreenCalls::ForgetWaitIcon() { g_Overlay.ForgetWaitIcon(); }
+void GameScreenCalls::HideWaitIcon() { g_Overlay.HideWaitIcon(g_AppContext.backBuffer); }
+void GameScreenCalls::StopBlinks() { g_Overlay.StopMepachi(-1); }
+
+void GameScreenCalls::SaveIndicatorAreas(DrawingSurface* from) {
+    g_Overlay.SaveVolumeArea(from);
+    g_Overlay.SaveNoticeArea(from);
+}
+
+void GameScreenCalls::DrawOverlay() {
+    g_Overlay.DrawWaitIcon();
+    g_Overlay.DrawMepachi();
+    g_Overlay.DrawVolume();
+    g_Overlay.DrawFullAnime();
 }
 
 namespace {

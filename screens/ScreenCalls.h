@@ -186,6 +186,11 @@ public:
     void ResetCurrentGame() override;
     std::string SystemMessage(int32_t index) override;
     void StartTransition(DrawingSurface* image, int32_t type) override;
+    void ForgetWaitIcon() override;
+    void HideWaitIcon() override;
+    void StopBlinks() override;
+    void SaveIndicatorAreas(DrawingSurface* from) override;
+    void DrawOverlay() override;
 };
 
 // The binding the screens use; null binds the game's objects again.
