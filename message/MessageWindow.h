@@ -90,6 +90,8 @@ public:
     // text is laid out in a copy bounded to 999 bytes; nameFlag 1 turns the
     // continuation indent on.
     void LayoutText(const char* text, int32_t nameFlag);
+    // The state every entry starts its layout with.
+    void ResetLayoutState();
     int32_t MeasureChar(platform::FontHandle font, uint32_t code, platform::AbcWidths* abc, uint32_t* bufferSize,
                         int32_t singleByte);
     const std::vector<MessageTextRun>& Runs() const { return runs; }
@@ -193,7 +195,6 @@ private:
     struct Entry {
         std::optional<std::string> voice, speaker, text;
     };
-    void ResetLayoutState();
     void CloseRun(std::string& open);
     void AddGlyph(uint32_t code, int32_t width, int32_t destY);
     int32_t GlyphDestY() const;
