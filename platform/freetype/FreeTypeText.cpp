@@ -11,6 +11,18 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELM_TEXT_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VELM_TEXT_LSAN)
+#define VELM_TEXT_LSAN 1
+#endif
+#ifdef VELM_TEXT_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,7 +51,18 @@ FT_Library Library() {
 }
 
 bool FontconfigReady() {
-    static const bool ready = FcInit() == FcTrue;
+    static const bool ready = [] {
+        // fontconfig loses a block of its own while it parses its configuration, once
+        // per process; leak-checked runs that draw text would all fail on it.
+#ifdef VELM_TEXT_LSAN
+        __lsan_disable();
+#endif
+        const bool ok = FcInit() == FcTrue;
+#ifdef VELM_TEXT_LSAN
+        __lsan_enable();
+#endif
+        return ok;
+    }();
     return ready;
 }
 
@@ -360,3 +383,4 @@ Backend& FreeTypeBackend() {
 }
 
 } // namespace platform::text
+
