@@ -102,6 +102,9 @@ public:
     // target's own pixel family.
     static void DrawGlyphString(platform::FontHandle font, int32_t x, int32_t y, const char* text,
                                 DrawingSurface* target);
+    // The mask pixel of grey level v (1..64) in each family.
+    static uint32_t MaskPixel32(uint32_t v) { return 0xFF000000u | ((4 * v - 1) & 255) * 0x010101u; }
+    static uint16_t MaskPixel16(uint32_t v) { return uint16_t((((4 * v - 1) & 255) >> 3) * 0x0421u); }
     void RenderRuns(int32_t entry);
     void ClearTextSurface();
     void RestartText(DrawingSurface* target);

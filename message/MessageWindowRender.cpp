@@ -11,9 +11,6 @@ namespace {
 
 constexpr float kOpacityScale = 0.003921569f;
 
-// The grey of a mask level v in 1..64.
-uint32_t MaskGrey(uint32_t v) { return (4 * v - 1) & 255; }
-
 } // namespace
 
 void MessageWindow::DrawGlyphString(platform::FontHandle font, int32_t x, int32_t y, const char* text,
@@ -59,11 +56,10 @@ void MessageWindow::DrawGlyphString(platform::FontHandle font, int32_t x, int32_
                 const uint32_t v = buffer[at] > 64 ? 64 : buffer[at];
                 const int64_t px = int64_t(left) + c;
                 if (v == 0 || px < 0 || px >= width) continue;
-                const uint32_t g = MaskGrey(v);
                 if (wide)
-                    static_cast<uint32_t*>(pixels)[py * pitch + px] = 0xFF000000u | g * 0x010101u;
+                    static_cast<uint32_t*>(pixels)[py * pitch + px] = MaskPixel32(v);
                 else
-                    static_cast<uint16_t*>(pixels)[py * pitch + px] = uint16_t((g >> 3) * 0x0421u);
+                    static_cast<uint16_t*>(pixels)[py * pitch + px] = MaskPixel16(v);
             }
         }
         x += advance;
