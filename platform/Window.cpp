@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Movie.h"
 #include "platform/WindowCore.h"
 
 namespace platform {
@@ -666,6 +667,24 @@ const uint32_t* Rgb555Table()
     return table.data();
 }
 } // namespace
+
+namespace detail {
+
+const std::vector<uint32_t>& OutputFrame(WindowState& w)
+{
+    if (!MovieVisible(w.handle)) {
+        w.movieShown = false;
+        return w.frame;
+    }
+    w.output = w.frame;
+    ComposeMovieFrames(w.handle, w.output.data(), w.clientWidth, w.clientHeight, w.clientWidth);
+    w.movieShown = true;
+    return w.output;
+}
+
+bool MovieOutputActive(const WindowState& w) { return w.movieShown || MovieVisible(w.handle); }
+
+} // namespace detail
 
 bool Present(WindowHandle window, const Picture& picture, const Rect* srcRect, int32_t dstX, int32_t dstY)
 {

@@ -28,6 +28,10 @@ struct WindowState {
     int32_t clientWidth = kClientWidth;
     int32_t clientHeight = kClientHeight;
     std::vector<uint32_t> frame; // client area, 0x00RRGGBB
+    // What is shown while movies play: the frame with their pictures drawn over it. The
+    // frame itself keeps the game's picture, so it shows again when the movies end.
+    std::vector<uint32_t> output;
+    bool movieShown = false; // the last output shown had a movie picture in it
     void* native = nullptr;      // backend's own data
 };
 
@@ -98,6 +102,15 @@ void QueueFocus(bool active);
 void QueueClose();
 void QueueInput(const Message& msg);
 void InvalidateAll();
+
+// The picture to show for the window: its frame, or with visible movies the frame
+// with their current pictures over it (composed into the window's output).
+const std::vector<uint32_t>& OutputFrame(WindowState& window);
+// Movies make the output change without a present: true while one shows, and once more
+// after the last one went, so its picture is taken away.
+bool MovieOutputActive(const WindowState& window);
+// How often the output is redrawn while movies show.
+constexpr uint32_t kMovieRedrawMs = 10;
 
 // State the backends and the headless API read.
 WindowState* FindWindowState(WindowHandle window);

@@ -63,6 +63,8 @@ struct State {
 
     std::string captureFolder;
     uint32_t presents = 0;
+    uint64_t lastMovieRedraw = 0; // Elapsed() of the last output redrawn for a movie
+    uint64_t shownHash = 0;
     std::vector<uint32_t> lastFrame = std::vector<uint32_t>(static_cast<size_t>(kClientWidth) * kClientHeight, 0);
     int32_t lastWidth = kClientWidth;
     int32_t lastHeight = kClientHeight;
@@ -293,7 +295,7 @@ public:
     void DestroyWindow(detail::WindowState& w) override
     {
         State& s = S();
-        s.lastFrame = w.frame;
+        s.lastFrame = w.movieShown ? w.output : w.frame;
         s.lastWidth = w.clientWidth;
         s.lastHeight = w.clientHeight;
         Log("window destroy");
@@ -394,15 +396,42 @@ public:
     }
     void ShowFrame(detail::WindowState& w, const Rect& r) override
     {
+        const std::vector<uint32_t>& out = detail::OutputFrame(w);
+        if (w.movieShown) S().lastMovieRedraw = S().elapsed;
+        Show(w, out, r, "");
+    }
+
+    // Movies change the output between presents: it is shown again as their frames fall
+    // due, when it differs from what was last shown.
+    static void RedrawMovies()
+    {
+        State& s = S();
+        detail::WindowState* w = detail::MainWindowState();
+        if (!w || !detail::MovieOutputActive(*w) || s.elapsed < s.lastMovieRedraw + detail::kMovieRedrawMs) return;
+        s.lastMovieRedraw = s.elapsed;
+        const std::vector<uint32_t>& out = detail::OutputFrame(*w);
+        if (Fnv1a(out) == s.shownHash) return;
+        Show(*w, out, Rect{0, 0, w->clientWidth, w->clientHeight}, " movie");
+    }
+    static uint64_t NextMovieRedraw()
+    {
+        const detail::WindowState* w = detail::MainWindowState();
+        if (!w || !detail::MovieOutputActive(*w)) return UINT64_MAX;
+        return S().lastMovieRedraw + detail::kMovieRedrawMs;
+    }
+
+    static void Show(const detail::WindowState& w, const std::vector<uint32_t>& out, const Rect& r, const char* what)
+    {
         State& s = S();
         ++s.presents;
-        const uint64_t hash = Fnv1a(w.frame);
+        const uint64_t hash = Fnv1a(out);
+        s.shownHash = hash;
         Log("present " + std::to_string(s.presents) + " rect=" + std::to_string(r.left) + "," + std::to_string(r.top) +
-            "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + " hash=" + Hex(hash));
+            "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + " hash=" + Hex(hash) + what);
         if (!s.captureFolder.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%06u.png", s.presents);
-            if (!WritePng(s.captureFolder + name, w.frame, w.clientWidth, w.clientHeight))
+            if (!WritePng(s.captureFolder + name, out, w.clientWidth, w.clientHeight))
                 Log("capture failed " + s.captureFolder + name);
         }
     }
@@ -527,7 +556,7 @@ const std::vector<BoxRecord>& MessageBoxes() { return S().boxes; }
 
 const std::vector<uint32_t>& FrameBuffer()
 {
-    if (const detail::WindowState* w = detail::MainWindowState()) return w->frame;
+    if (const detail::WindowState* w = detail::MainWindowState()) return w->movieShown ? w->output : w->frame;
     return S().lastFrame;
 }
 
@@ -588,6 +617,8 @@ void Reset()
     s.origin = kDefaultOrigin;
     s.captureFolder.clear();
     s.presents = 0;
+    s.lastMovieRedraw = 0;
+    s.shownHash = 0;
     s.lastFrame.assign(static_cast<size_t>(kClientWidth) * kClientHeight, 0);
     s.lastWidth = kClientWidth;
     s.lastHeight = kClientHeight;
@@ -606,6 +637,10 @@ namespace platform::detail {
 Backend* MakeHeadlessBackend()
 {
     auto* backend = new headless::HeadlessBackend;
+    static const int movieHook = headless::AddAdvanceHook(
+        headless::Stage::Movie, [](const headless::AdvanceInfo&) { headless::HeadlessBackend::RedrawMovies(); },
+        [] { return headless::HeadlessBackend::NextMovieRedraw(); });
+    (void)movieHook;
     if (const char* input = std::getenv("VELM_HEADLESS_INPUT"); input && *input) {
         std::string error;
         if (!headless::LoadScriptFile(input, &error)) {

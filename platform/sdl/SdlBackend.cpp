@@ -25,6 +25,10 @@ namespace {
 
 using detail::kNoDeadline;
 using detail::WindowState;
+using detail::MainWindowState;
+using detail::MovieOutputActive;
+using detail::OutputFrame;
+using detail::kMovieRedrawMs;
 
 constexpr WindowHandle kForeignWindow = 0xF0000001u;
 
@@ -233,12 +237,25 @@ public:
 
     void Pump() override
     {
+        RedrawMovies();
         if (!eventsReady_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
     }
 
     void Wait(uint64_t deadline) override
+    {
+        // Movies draw their frames as they fall due, whether or not the game presents.
+        if (WindowState* w = MainWindowState(); w && MovieOutputActive(*w)) {
+            deadline = std::min<uint64_t>(deadline, lastMovieRedraw_ + kMovieRedrawMs);
+            WaitUntil(deadline);
+            RedrawMovies();
+            return;
+        }
+        WaitUntil(deadline);
+    }
+
+    void WaitUntil(uint64_t deadline)
     {
         if (!eventsReady_) {
             if (deadline != kNoDeadline && deadline > Ticks()) Sleep(static_cast<uint32_t>(std::min<uint64_t>(deadline - Ticks(), 100)));
@@ -328,6 +345,11 @@ public:
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
+        if (MovieOutputActive(w)) {
+            lastMovieRedraw_ = Ticks();
+            Render(w);
+            return;
+        }
         if (r.right > r.left && r.bottom > r.top && w.clientWidth == n->textureWidth &&
             w.clientHeight == n->textureHeight) {
             const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -385,7 +407,16 @@ public:
 
     std::unique_ptr<detail::PeriodicTimerBase> MakePeriodicTimer() override { return std::make_unique<ThreadTimer>(); }
 
+    void RedrawMovies()
+    {
+        WindowState* w = MainWindowState();
+        if (!w || !MovieOutputActive(*w) || Ticks() < lastMovieRedraw_ + kMovieRedrawMs) return;
+        lastMovieRedraw_ = Ticks();
+        Render(*w);
+    }
+
 private:
+    uint64_t lastMovieRedraw_ = 0;
     bool MakeTexture(WindowState& w)
     {
         Native* n = N(w);
@@ -408,7 +439,7 @@ private:
         Native* n = N(w);
         if (!n || !n->texture) return;
         if (upload && w.clientWidth == n->textureWidth && w.clientHeight == n->textureHeight)
-            SDL_UpdateTexture(n->texture, nullptr, w.frame.data(), w.clientWidth * 4);
+            SDL_UpdateTexture(n->texture, nullptr, OutputFrame(w).data(), w.clientWidth * 4);
         SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
         SDL_RenderClear(n->renderer);
         SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
