@@ -187,7 +187,7 @@ void ScriptCompiler::Execute(const ScriptCommand& c)
     case A::HeaderCgMidDelete: {
         int32_t n = WriteNumber(0);
         WriteOpcode(76);
-        Put(uint8_t(n - 1));
+        Put(uint8_t(uint32_t(n) - 1u));
         break;
     }
     case A::HeaderFlagOp:
