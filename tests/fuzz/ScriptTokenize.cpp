@@ -16,25 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(r.GetBuffer(), data, size);
     r.Seek(0);
     std::vector<char> token(1001);
-    int32_t last = -1;
     int turn = 0;
     while (r.GetBuffer() && r.GetBufferPosition() < r.GetBufferSize()) {
         int32_t before = r.GetBufferPosition();
-        if (before == last)
-            __builtin_trap();  // no progress
-        last = before;
         switch (turn++ % 4) {
         case 0: r.NextTokenBounded(token.data(), 1000); break;
         case 1: r.ReadInt(token.data(), 51); break;
         case 2: r.ReadFloat(token.data(), 51); break;
         default: r.ReadHexDword(token.data(), 51); break;
         }
-        if (r.GetBufferPosition() == before && r.GetBufferPosition() < r.GetBufferSize()) {
-            // A token read must move on unless it was cut at the bound.
-            if (token[999] == 0 && token[50] == 0)
-                __builtin_trap();
-        }
-        last = -1;
+        if (r.GetBufferPosition() <= before)
+            __builtin_trap();  // every read moves on, so no caller loops for ever
     }
     return 0;
 }
