@@ -394,6 +394,12 @@ TEST_F(TextTypesetterSurface, AttachRulesAndTypingMatchesPrint) {
     ASSERT_EQ(t.Attach(&p, 160, 50), 0);  // the first surface goes back
     EXPECT_EQ(p.GetSurfaceCount(), count);
     EXPECT_EQ(t.GetSurface()->GetWidth(), 160);
+    // A surface that cannot be made is given back: nothing is left to draw on.
+    TextTypesetter failed;
+    EXPECT_NE(failed.Attach(&p, 20000, 10), 0);
+    EXPECT_EQ(failed.GetSurface(), nullptr);
+    EXPECT_EQ(failed.Clear(), kEngineErrorNoSurface);
+    EXPECT_EQ(p.GetSurfaceCount(), count);
 
     const char* text = Sjis("かな mixed 文字と、句読点。折り返しの行です");
     ASSERT_EQ(t.ClearAndPrint(text), 0);

@@ -252,12 +252,13 @@ TEST_F(FreeTypeText, TextOutIsAliasedInBothFamilies) {
     bold.weight = 700;
     bold.italic = 1;
     FontHandle fonts[] = {font, platform::CreateFontIndirect(bold)};
-    for (FontHandle f : fonts)
+    int inkedBy[2] = {};
+    for (int which = 0; which < 2; ++which)
         for (DibFamily family : {DibFamily::Xrgb8888, DibFamily::Rgb555}) {
             const uint32_t key = family == DibFamily::Rgb555 ? 0x7C1F : 0xFF00FF;
             const uint32_t ink = family == DibFamily::Rgb555 ? 0x7FFF : 0xFFFFFF;
             TestDib d(family, 140, 24, key);
-            ASSERT_TRUE(platform::TextOut(&d.dib, f, 0, 2, platform::Sjis("漢字かなＡＢ"), 12, 0xFFFFFF));
+            ASSERT_TRUE(platform::TextOut(&d.dib, fonts[which], 0, 2, platform::Sjis("漢字かなＡＢ"), 12, 0xFFFFFF));
             int inked = 0;
             for (int32_t y = 0; y < 24; ++y)
                 for (int32_t x = 0; x < 140; ++x) {
@@ -266,7 +267,10 @@ TEST_F(FreeTypeText, TextOutIsAliasedInBothFamilies) {
                     inked += p == ink;
                 }
             EXPECT_GT(inked, 100);
+            inkedBy[which] = inked;
         }
+    // Synthesized bold thickens the strokes.
+    EXPECT_GT(inkedBy[1], inkedBy[0] * 11 / 10);
     platform::DeleteFont(fonts[1]);
 }
 
