@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/InputState.h"
 #include "app/Screen.h"
+#include "effects/Overlay.h"
 #include "message/SelectWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -32,10 +33,9 @@ void DefaultMessageWindowHost::SetGameLineWait(int32_t wait) {
 
 int32_t DefaultMessageWindowHost::GameScreenIsCurrent() { return g_AppContext.currentScreen == kGameScreen; }
 
-// The click-wait icon lives with the overlay, which binds these once it exists.
-void DefaultMessageWindowHost::SetWaitIconPos(int32_t x, int32_t y) {}
-void DefaultMessageWindowHost::RestartWaitIcon() {}
-void DefaultMessageWindowHost::ShowWaitIcon(DrawingSurface* target) {}
+void DefaultMessageWindowHost::SetWaitIconPos(int32_t x, int32_t y) { g_Overlay.SetWaitIconPos(x, y); }
+void DefaultMessageWindowHost::RestartWaitIcon() { g_Overlay.RestartWaitIcon(); }
+void DefaultMessageWindowHost::ShowWaitIcon(DrawingSurface* target) { g_Overlay.ShowWaitIcon(target); }
 
 void DefaultMessageWindowHost::PlayVoice(const char* name) { g_AppContext.PlayVoice(name, 0); }
 int32_t DefaultMessageWindowHost::AntiAliasText() { return g_AppContext.antiAliasText; }
