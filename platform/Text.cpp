@@ -108,7 +108,8 @@ bool GetTextMetrics(FontHandle font, TextMetrics* metrics) {
 bool GetCharAbcWidths(FontHandle font, uint32_t code, AbcWidths* abc) {
     if (!font || !abc) return false;
     std::lock_guard<std::mutex> lock(g_textMutex);
-    const text::GlyphImage& g = font->sized->Glyph(code, true);
+    // The grey image's box, so A places the grey outline where TextOut would.
+    const text::GlyphImage& g = font->sized->Glyph(code, false);
     if (g.blank || g.width <= 0) {
         abc->a = 0;
         abc->b = 1;

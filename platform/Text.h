@@ -63,7 +63,8 @@ struct TextMetrics {
 };
 bool GetTextMetrics(FontHandle font, TextMetrics* metrics);
 
-// a + b + c is the advance; b is the black box's width (1 for a blank glyph).
+// a + b + c is the advance; a and b are the grey outline's origin and black-box width
+// (b is 1 for a blank glyph).
 struct AbcWidths {
     int32_t a = 0;
     uint32_t b = 0;

@@ -218,6 +218,10 @@ TEST_F(FreeTypeText, UnknownFaceGivesJapaneseGlyphsSizedToTheCell) {
         ASSERT_TRUE(platform::GetCharAbcWidths(font, code, &abc));
         EXPECT_EQ(abc.a + int32_t(abc.b) + abc.c, code > 0xFF ? 20 : 10) << code;
         EXPECT_GT(abc.b, 1u) << code;
+        platform::GlyphMetrics gm;
+        platform::GetGlyphOutlineGray8(font, code, &gm, nullptr, 0);
+        EXPECT_EQ(abc.a, gm.originX) << code;
+        EXPECT_EQ(abc.b, gm.blackBoxX) << code;
     }
 }
 
