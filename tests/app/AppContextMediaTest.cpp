@@ -364,8 +364,10 @@ TEST_F(MusicQueue, AOneShotTrackRequestedWhileMusicPlaysPlaysOnceAfterTheFade) {
 }
 
 TEST_F(MusicQueue, OneShotWithNothingPlayingIsNotTheCurrentTrack) {
+    g_SystemData.block.musicVolume = 1;
     ctx.PlayMusic(3, 0);
     EXPECT_EQ(MusicPlaying(), 1);
+    EXPECT_EQ(Dev().GetVolume(ctx.musicHandle), -4950);
     EXPECT_EQ(g_SaveData.Current().musicTrack, 0);
     EXPECT_EQ(ctx.queuedTrack, -1);
     Run(5000);
