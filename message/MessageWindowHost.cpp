@@ -80,3 +80,11 @@ int32_t DefaultMessageWindowHost::CursorClientY() {
 }
 
 int32_t DefaultMessageWindowHost::SelectWindowOpen() { return g_SelectWindow.open; }
+
+NullMessageWindowHost::NullMessageWindowHost() : settings(std::make_unique<SystemDataBlock>()) {
+    *settings = SystemDataBlock{};
+    settings->textColour = {255, 0xff, 0xff, 0xff};
+    settings->shadowColour = {255, 0x44, 0x44, 0x44};
+    settings->backlogTextColour = {255, 0xff, 0xff, 0xff};
+    settings->backlogShadowColour = {255, 0x44, 0x44, 0x44};
+}

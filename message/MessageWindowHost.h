@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/SystemData.h"
@@ -87,3 +88,42 @@ private:
 };
 
 DefaultMessageWindowHost& GameMessageWindowHost();
+
+// A host bound to nothing: fixed default colours, no screens, no record; presenter and
+// back buffer as set. For tools, benchmarks and fuzzing.
+class NullMessageWindowHost : public MessageWindowHost {
+public:
+    NullMessageWindowHost();
+    void SetCurrentScreenMode(int32_t) override {}
+    void SetGameLineWait(int32_t) override {}
+    int32_t GameScreenIsCurrent() override { return 1; }
+    void SetWaitIconPos(int32_t, int32_t) override {}
+    void RestartWaitIcon() override {}
+    void ShowWaitIcon(DrawingSurface*) override {}
+    void PlayVoice(const char*) override {}
+    int32_t AntiAliasText() override { return antiAlias; }
+    void SetAntiAliasText(int32_t on) override { antiAlias = on; }
+    Presenter* GetPresenter() override { return presenter; }
+    DrawingSurface* BackBuffer() override { return backBuffer; }
+    int32_t LoadImage(Surface*, const char*) override { return 0; }
+    std::string WindowCaption() override { return std::string(); }
+    std::string ProgramFolder() override { return std::string(); }
+    void MessageBox(int32_t, const char*, const char*) override {}
+    const SystemDataBlock& Settings() override { return *settings; }
+    SaveRecord* CurrentRecord() override { return nullptr; }
+    int32_t GlobalFlag(int32_t) override { return 0; }
+    const char* ResolveAlias(const char* name) override { return name; }
+    void DumpAliasLog() override {}
+    const char* SystemMessage(int32_t) override { return ""; }
+    HitRect* HitRects(int32_t* count) override {
+        *count = 0;
+        return nullptr;
+    }
+    int32_t CursorClientY() override { return 0; }
+    int32_t SelectWindowOpen() override { return 0; }
+
+    int32_t antiAlias = 0;
+    Presenter* presenter = nullptr;
+    DrawingSurface* backBuffer = nullptr;
+    std::unique_ptr<SystemDataBlock> settings;
+};
