@@ -42,6 +42,8 @@ protected:
         folder_ = std::string(VELM_BINARY_DIR) + "/setup_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         win_ = platform::WindowsPathFromNative(folder_);
         platform::CreateDirectory(win_);
+        // A temporary folder of the test's own: tests in other processes use theirs.
+        setenv("XDG_CACHE_HOME", (folder_ + "/cache").c_str(), 1);
         previous_ = platform::GetCurrentDirectory();
         platform::SetCurrentDirectory(win_);
         platform::DeleteFile(platform::TempFolder() + "current.tmp");
