@@ -4,11 +4,15 @@
 #include "app/InputState.h"
 #include "app/Screen.h"
 #include "app/SystemData.h"
+#include "effects/Overlay.h"
+#include "effects/Transition.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "message/MessageWindow.h"
+#include "message/SelectWindow.h"
 #include "platform/Random.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
@@ -122,14 +126,71 @@ int GameScenarioServices::ScreenGetMode()
     return s ? s->GetMode() : -1;
 }
 
-// Every number is the plain copy until the numbered effects are bound here.
 void GameScenarioServices::TransitionStart(DrawingSurface* image, int type, const TransitionParams& params)
 {
-    DrawingSurface* back = g_AppContext.backBuffer;
-    if (!image || !back) return;
-    back->Blit(0, 0, image, nullptr);
-    if (g_AppContext.presenter) g_AppContext.presenter->PresentAll();
+    g_Transition.Start(image, TransitionType(type), &params, nullptr, nullptr);
 }
+
+void GameScenarioServices::ForgetWaitIcon() { g_Overlay.ForgetWaitIcon(); }
+
+void GameScenarioServices::PushMessage(const char* voice, const char* speaker, const char* text)
+{
+    g_MessageWindow.PushMessage(voice, speaker, text, nullptr);
+}
+
+void GameScenarioServices::ClearHistory() { g_MessageWindow.ClearHistory(); }
+
+void GameScenarioServices::SelectOpen(const ScenarioRect& area, int count)
+{
+    Rect r{area.left, area.top, area.right, area.bottom};
+    g_SelectWindow.Open(g_AppContext.backBuffer, &r, count, 0);
+}
+
+void GameScenarioServices::SelectSetChoice(int index, const char* text) { g_SelectWindow.SetChoice(index, text); }
+void GameScenarioServices::SelectClose() { g_SelectWindow.Close(); }
+void GameScenarioServices::OverlayStopFullAnime() { g_Overlay.StopFullAnime(); }
+void GameScenarioServices::OverlayStopMepachi(int layer) { g_Overlay.StopMepachi(layer); }
+
+void GameScenarioServices::OverlayStartMepachi(int layer, const char* name, Surface* surface, int x)
+{
+    g_Overlay.StartMepachi(layer, name, surface, x);
+}
+
+void GameScenarioServices::OverlayResetKuti() { g_Overlay.ResetKuti(); }
+void GameScenarioServices::OverlaySaveVolumeArea(DrawingSurface* surface) { g_Overlay.SaveVolumeArea(surface); }
+void GameScenarioServices::OverlaySaveNoticeArea(DrawingSurface* surface) { g_Overlay.SaveNoticeArea(surface); }
+
+void GameScenarioServices::OverlaySetMepachiTime(int base, int range, int interval)
+{
+    g_Overlay.SetMepachiTime(MepachiTiming{base, range, interval});
+}
+
+void GameScenarioServices::MessageCaptureBackground(DrawingSurface* surface)
+{
+    g_MessageWindow.CaptureBackground(surface);
+}
+
+void GameScenarioServices::MessageSetFrameStyle(int style) { g_MessageWindow.SetFrameStyle(style); }
+
+void GameScenarioServices::MessagePushLine(const char* voice, const char* speaker, const char* text,
+                                           std::string* speakerOut)
+{
+    // The expanded speaker is read back from the new entry instead of through a
+    // buffer of a fixed size.
+    g_MessageWindow.PushMessage(voice, speaker, text, nullptr);
+    if (speakerOut) {
+        const char* s = g_MessageWindow.Speaker(0);
+        *speakerOut = s ? s : "";
+    }
+}
+
+void GameScenarioServices::MessageRenderEntry(int entry) { g_MessageWindow.RenderEntry(entry); }
+void GameScenarioServices::MessageRestartText(int) { g_MessageWindow.RestartText(nullptr); }
+void GameScenarioServices::MessageSetFontSize(int size) { g_MessageWindow.SetFontSize(size); }
+void GameScenarioServices::MessageApplyFont() { g_MessageWindow.ApplyFont(); }
+void GameScenarioServices::MessageSetFaceName(const char* name) { g_MessageWindow.SetFaceName(name); }
+void GameScenarioServices::MessageAddFace(const char* name) { g_MessageWindow.AddFace(name); }
+std::string GameScenarioServices::MessageFaceName() { return g_MessageWindow.textFont.faceName; }
 
 void GameScenarioServices::SleepMs(uint32_t ms) { platform::Sleep(ms); }
 int GameScenarioServices::FindCgNameIndex(const char* name) { return g_DefineData.FindCgNameIndex(name); }
@@ -192,6 +253,26 @@ int GameScenarioServices::DisplayDepth()
 }
 
 void GameScenarioServices::SetAntiAlias(int on) { g_AppContext.antiAliasText = on; }
+
+void GameDefineDataServices::ResetKuti() { g_Overlay.ResetKuti(); }
+
+void GameDefineDataServices::StartKuti(int layer, const AnimeRecord* record, int x)
+{
+    if (layer >= 0 && layer < kStageLayerCount)
+        g_Overlay.StartKuti(layer, record, g_Scenario.layerSurfaces[layer], x);
+}
+
+void GameDefineDataServices::StartKutiInGroup(int index, const char* name, int x, const char* speaker)
+{
+    g_Overlay.StartKutiInGroup(index, name, g_Scenario.background, x, speaker);
+}
+
+void GameDefineDataServices::StopFullAnime() { g_Overlay.StopFullAnime(); }
+
+void GameDefineDataServices::StartFullAnime(int slot, const char* name, Surface* surface, int x)
+{
+    g_Overlay.StartFullAnime(slot, name, surface, x);
+}
 
 std::string GameDefineDataServices::LayerImageName(int layer)
 {

@@ -32,6 +32,29 @@ public:
     ScenarioLocalTime LocalTime() override;
     void MessageBox(int ownerMain, const char* text, const char* caption) override;
 
+    void ForgetWaitIcon() override;
+    void PushMessage(const char* voice, const char* speaker, const char* text) override;
+    void ClearHistory() override;
+    void SelectOpen(const ScenarioRect& area, int count) override;
+    void SelectSetChoice(int index, const char* text) override;
+    void SelectClose() override;
+    void OverlayStopFullAnime() override;
+    void OverlayStopMepachi(int layer) override;
+    void OverlayStartMepachi(int layer, const char* name, Surface* surface, int x) override;
+    void OverlayResetKuti() override;
+    void OverlaySaveVolumeArea(DrawingSurface* surface) override;
+    void OverlaySaveNoticeArea(DrawingSurface* surface) override;
+    void OverlaySetMepachiTime(int base, int range, int interval) override;
+    void MessageCaptureBackground(DrawingSurface* surface) override;
+    void MessageSetFrameStyle(int style) override;
+    void MessagePushLine(const char* voice, const char* speaker, const char* text, std::string* speakerOut) override;
+    void MessageRenderEntry(int entry) override;
+    void MessageRestartText(int entry) override;
+    void MessageSetFontSize(int size) override;
+    void MessageApplyFont() override;
+    void MessageSetFaceName(const char* name) override;
+    void MessageAddFace(const char* name) override;
+    std::string MessageFaceName() override;
     int CreateStage() override { return 1; }
     void ClearStageLayers() override {}
     void RecaptureWindowAreas() override;
@@ -71,6 +94,11 @@ class GameDefineDataServices : public DefineDataServices {
 public:
     std::string ProgramFolder() override;
     void MessageBox(const char* text, const char* caption) override;
+    void ResetKuti() override;
+    void StartKuti(int layer, const AnimeRecord* record, int x) override;
+    void StartKutiInGroup(int index, const char* name, int x, const char* speaker) override;
+    void StopFullAnime() override;
+    void StartFullAnime(int slot, const char* name, Surface* surface, int x) override;
     std::string LayerImageName(int layer) override;
     int LayerX(int layer) override;
     std::string BackgroundName() override;

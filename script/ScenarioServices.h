@@ -99,8 +99,8 @@ public:
     virtual void OverlayStopMepachi(int layer) {}
     virtual void OverlayStartMepachi(int layer, const char* name, Surface* surface, int x) {}
     virtual void OverlayResetKuti() {}
-    virtual void OverlaySaveVolumeArea() {}
-    virtual void OverlaySaveNoticeArea() {}
+    virtual void OverlaySaveVolumeArea(DrawingSurface* surface) {}
+    virtual void OverlaySaveNoticeArea(DrawingSurface* surface) {}
     virtual void OverlaySetMepachiTime(int base, int range, int interval) {}
     // Environment effect.
     virtual void EnvEffectStart(int type) {}

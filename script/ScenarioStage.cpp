@@ -292,9 +292,10 @@ int Scenario::FillColor(uint8_t red, uint8_t green, uint8_t blue, int patternTim
 
 void Scenario::RecaptureWindowAreas(DrawingSurface* surface)
 {
-    services->MessageCaptureBackground(surface ? surface : services->BackBuffer());
-    services->OverlaySaveVolumeArea();
-    services->OverlaySaveNoticeArea();
+    DrawingSurface* from = surface ? surface : services->BackBuffer();
+    services->MessageCaptureBackground(from);
+    services->OverlaySaveVolumeArea(from);
+    services->OverlaySaveNoticeArea(from);
 }
 
 DrawingSurface* Scenario::GetCgSurface(int n)

@@ -253,7 +253,7 @@ TEST_F(Stage32Test, EffectShowsTheStageKeepsACopyAndRecapturesTheWindowAreas)
     svc.log.clear();
     RunAll(b);
     std::vector<std::string> want = {"StopMepachi -1", "StartFullAnimeGroup bg", "Transition 0 0",
-                                     "CaptureBackground back", "SaveVolumeArea", "SaveNoticeArea"};
+                                     "CaptureBackground back", "SaveVolumeArea back", "SaveNoticeArea back"};
     EXPECT_EQ(svc.log, want);
     EXPECT_EQ(AllPixels(sc->shown), AllPixels(sc->stage));
     EXPECT_EQ(PixelAt(sc->shown, 150, 0), PixelAt(sc->background, 150, 0));
@@ -270,7 +270,7 @@ TEST_F(Stage32Test, FillColorWithAPatternTimeStepsSixteenTimes)
         want.push_back("PresentAll");
         want.push_back("Sleep 10");
     }
-    for (const char* s : {"Transition 0 0", "CaptureBackground back", "SaveVolumeArea", "SaveNoticeArea"})
+    for (const char* s : {"Transition 0 0", "CaptureBackground back", "SaveVolumeArea back", "SaveNoticeArea back"})
         want.push_back(s);
     EXPECT_EQ(svc.log, want);
     // After the last pattern step the back buffer holds the whole fill.
@@ -476,7 +476,7 @@ TEST_F(Stage32Test, RebuildDecodesEachEntryByItsKindAndGoesOnWithoutItsBackgroun
     EXPECT_NE(PixelAt(sc->stage, 60, 300), 0u);
     std::vector<std::string> want = {"StopMepachi -1",  "ResetKuti", "StartFullAnimeGroup gone",
                                      "StartMepachi 5 A 10", "SetFrameStyle 3", "CaptureBackground stage",
-                                     "SaveVolumeArea", "SaveNoticeArea", "Transition 0 0"};
+                                     "SaveVolumeArea stage", "SaveNoticeArea stage", "Transition 0 0"};
     EXPECT_EQ(svc.log, want);
 }
 

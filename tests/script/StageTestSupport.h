@@ -70,6 +70,7 @@ public:
         return 1;
     }
     int ScreenGetMode() override { return mode; }
+    const char* Which(DrawingSurface* s) const { return s == back ? "back" : s ? "stage" : "null"; }
     void TransitionStart(DrawingSurface* image, int type, const TransitionParams& p) override
     {
         Add("Transition " + std::to_string(type) + " " + std::to_string(p.value[0]) + (p.name[0] ? " " : "") + p.name);
@@ -86,8 +87,8 @@ public:
         Add("StartMepachi " + std::to_string(l) + " " + n + " " + std::to_string(x));
     }
     void OverlayResetKuti() override { Add("ResetKuti"); }
-    void OverlaySaveVolumeArea() override { Add("SaveVolumeArea"); }
-    void OverlaySaveNoticeArea() override { Add("SaveNoticeArea"); }
+    void OverlaySaveVolumeArea(DrawingSurface* s) override { Add(std::string("SaveVolumeArea ") + Which(s)); }
+    void OverlaySaveNoticeArea(DrawingSurface* s) override { Add(std::string("SaveNoticeArea ") + Which(s)); }
     void OverlaySetMepachiTime(int a, int b, int c) override
     {
         Add("SetMepachiTime " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
@@ -112,7 +113,7 @@ public:
     void StartKutiGroup(const char* s) override { Add(std::string("StartKutiGroup ") + s); }
     void MessageCaptureBackground(DrawingSurface* s) override
     {
-        Add(std::string("CaptureBackground ") + (s == back ? "back" : s ? "stage" : "null"));
+        Add(std::string("CaptureBackground ") + Which(s));
     }
     void MessageSetFrameStyle(int s) override { Add("SetFrameStyle " + std::to_string(s)); }
     void MessagePushLine(const char* v, const char* s, const char* t, std::string* out) override
