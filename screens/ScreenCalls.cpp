@@ -10,6 +10,10 @@
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/Presenter.h"
+#include "message/FontFaceNames.h"
+#include "message/MessageWindow.h"
+#include "message/SelectWindow.h"
+#include "platform/Text.h"
 #include "platform/Clock.h"
 #include "script/DefineData.h"
 #include "script/SaveData.h"
@@ -132,6 +136,72 @@ void GameScreenCalls::DrawOverlay() {
     g_Overlay.DrawVolume();
     g_Overlay.DrawFullAnime();
 }
+
+void GameScreenCalls::SelectInstalledFace(const char* face) { g_MessageWindow.SelectInstalledFace(face); }
+void GameScreenCalls::ApplyTextColors() { g_MessageWindow.ApplyTextColors(); }
+void GameScreenCalls::SetFrameStyle(int32_t style) { g_MessageWindow.SetFrameStyle(style); }
+
+int32_t GameScreenCalls::DrawNextGlyphs(DrawingSurface* target, int32_t entry) {
+    return g_MessageWindow.DrawNextGlyphs(target, entry, 0);
+}
+
+void GameScreenCalls::RestartTypewriter() { g_MessageWindow.RestartText(g_AppContext.backBuffer); }
+Rect GameScreenCalls::TextRect() { return g_MessageWindow.textRect; }
+Rect GameScreenCalls::WindowRect() { return g_MessageWindow.windowRect; }
+int32_t GameScreenCalls::IsWindowVisible() { return g_MessageWindow.visible; }
+void GameScreenCalls::ToggleWindowVisible() { g_MessageWindow.ToggleVisible(g_AppContext.backBuffer); }
+
+void GameScreenCalls::DrawButtonPanel(int32_t hover, int32_t keyIndex, int32_t previous, int32_t autoLight) {
+    g_MessageWindow.DrawButtonPanel(g_AppContext.backBuffer, hover, keyIndex, previous, uint8_t(autoLight));
+}
+
+void GameScreenCalls::ReplaceCurrentMessage(const char* speaker, const char* text) {
+    g_MessageWindow.ReplaceCurrentMessage(nullptr, speaker, text);
+}
+
+void GameScreenCalls::ReplayVoice(int32_t entry) { g_MessageWindow.PlayVoice(entry); }
+void GameScreenCalls::ClearHistory() { g_MessageWindow.ClearHistory(); }
+void GameScreenCalls::OpenBacklog() { g_MessageWindow.OpenBacklog(); }
+void GameScreenCalls::DrawBacklogPage() { g_MessageWindow.DrawBacklogPage(0); }
+void GameScreenCalls::DrawBacklogControl(int32_t hover) {
+    g_MessageWindow.DrawBacklogControl(g_AppContext.backBuffer, hover);
+}
+void GameScreenCalls::ScrollBacklogBack() { g_MessageWindow.ScrollBacklogBack(); }
+
+void GameScreenCalls::ScrollBacklogForward() {
+    // One entry newer, not below the newest.
+    if (g_MessageWindow.backlogPosition > 0)
+        --g_MessageWindow.backlogPosition;
+}
+
+void GameScreenCalls::PlayBacklogVoice(int32_t row) { g_MessageWindow.PlayBacklogVoice(row); }
+void GameScreenCalls::DragBacklogScrollbar() { g_MessageWindow.DragBacklogScrollbar(); }
+void GameScreenCalls::ResetTextRect() { g_MessageWindow.ResetTextRect(); }
+
+void GameScreenCalls::DrawGlyphString(DrawingSurface* target, const ScreenFont& font, int32_t x, int32_t y,
+                                      const std::string& text) {
+    platform::LogFont record;
+    record.height = font.height;
+    record.width = font.width;
+    record.charSet = platform::kShiftJisCharset;
+    CopyFaceName(record.faceName, font.face.c_str());
+    platform::FontHandle f = platform::CreateFontIndirect(record);
+    MessageWindow::DrawGlyphString(f, x, y, text.c_str(), target);
+    platform::DeleteFont(f);
+}
+
+int32_t GameScreenCalls::IsSelectOpen() { return g_SelectWindow.open; }
+int32_t GameScreenCalls::SelectCount() { return g_SelectWindow.count; }
+
+std::string GameScreenCalls::SelectText(int32_t index) {
+    if (index < 0 || index >= SelectWindow::kMaxChoices || !g_SelectWindow.choices[index].text)
+        return std::string();
+    return *g_SelectWindow.choices[index].text;
+}
+
+void GameScreenCalls::SelectDraw(int32_t hover) { g_SelectWindow.Draw(g_AppContext.backBuffer, hover); }
+void GameScreenCalls::SelectClose() { g_SelectWindow.Close(); }
+void GameScreenCalls::RegisterChoiceRects() { g_SelectWindow.RegisterHotSpots(); }
 
 namespace {
 ScreenCalls* g_current = nullptr;

@@ -191,6 +191,35 @@ public:
     void StopBlinks() override;
     void SaveIndicatorAreas(DrawingSurface* from) override;
     void DrawOverlay() override;
+    void SelectInstalledFace(const char* face) override;
+    void ApplyTextColors() override;
+    void SetFrameStyle(int32_t style) override;
+    int32_t DrawNextGlyphs(DrawingSurface* target, int32_t entry) override;
+    void RestartTypewriter() override;
+    Rect TextRect() override;
+    Rect WindowRect() override;
+    int32_t IsWindowVisible() override;
+    void ToggleWindowVisible() override;
+    void DrawButtonPanel(int32_t hover, int32_t keyIndex, int32_t previous, int32_t autoLight) override;
+    void ReplaceCurrentMessage(const char* speaker, const char* text) override;
+    void ReplayVoice(int32_t entry) override;
+    void ClearHistory() override;
+    void OpenBacklog() override;
+    void DrawBacklogPage() override;
+    void DrawBacklogControl(int32_t hover) override;
+    void ScrollBacklogBack() override;
+    void ScrollBacklogForward() override;
+    void PlayBacklogVoice(int32_t row) override;
+    void DragBacklogScrollbar() override;
+    void ResetTextRect() override;
+    void DrawGlyphString(DrawingSurface* target, const ScreenFont& font, int32_t x, int32_t y,
+                         const std::string& text) override;
+    int32_t IsSelectOpen() override;
+    int32_t SelectCount() override;
+    std::string SelectText(int32_t index) override;
+    void SelectDraw(int32_t hover) override;
+    void SelectClose() override;
+    void RegisterChoiceRects() override;
 };
 
 // The binding the screens use; null binds the game's objects again.
