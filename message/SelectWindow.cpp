@@ -4,7 +4,6 @@
 
 #include "app/HitRect.h"
 #include "engine/DrawingSurface.h"
-#include "engine/Font.h"
 #include "engine/Presenter.h"
 #include "message/FontFaceNames.h"
 #include "message/MessageWindow.h"
@@ -42,7 +41,7 @@ void SelectWindow::ChoiceRow(int32_t n, int32_t* first, int32_t* step) {
 
 void SelectWindow::ReleaseSurfaces() {
     Presenter* presenter = Host().GetPresenter();
-    for (DrawingSurface** s : {&background, &textSurface, &fillSurface, &sheet, &typesetSurface}) {
+    for (DrawingSurface** s : {&background, &textSurface, &fillSurface, &sheet}) {
         if (*s && presenter) presenter->ReleaseSurface(*s);
         *s = nullptr;
     }
@@ -60,20 +59,22 @@ void SelectWindow::Open(DrawingSurface* screen, const Rect* a, int32_t n, int32_
     n = std::min(n, kMaxChoices);
     MessageWindowHost& h = Host();
     area = *a;
-    Font defaults;
-    defaults.FillDefaults(&normalStyle);
-    normalStyle.font.height = 24;
-    normalStyle.font.width = 12;
-    normalStyle.doubleDraw = 1;
-    normalStyle.shadow = 1;
-    normalStyle.textColour = 0xffffff;
-    normalStyle.shadowColour = 0;
-    CopyFaceName(normalStyle.font.faceName, g_MessageWindow.faces[0].c_str());
+    const int32_t w = area.right - area.left, ah = area.bottom - area.top;
+    typesetter.Release();
+    typesetter.Attach(h.GetPresenter(), w, ah);
+    if (typesetter.GetDefaultStyle(&normalStyle) != 0) return;
+    normalStyle.font.font.height = 24;
+    normalStyle.font.font.width = 12;
+    normalStyle.font.doubleDraw = 1;
+    normalStyle.font.shadow = 1;
+    normalStyle.font.textColour = 0xffffff;
+    normalStyle.font.shadowColour = 0;
+    CopyFaceName(normalStyle.font.font.faceName, g_MessageWindow.faces[0].c_str());
+    typesetter.SetStyle(&normalStyle);
     litStyle = normalStyle;
-    litStyle.textColour = 0xffff;
+    litStyle.font.textColour = 0xffff;
 
     ReleaseSurfaces();
-    const int32_t w = area.right - area.left, ah = area.bottom - area.top;
     if (Presenter* presenter = h.GetPresenter()) {
         textSurface = presenter->CreateDrawingSurface(kSurfaceKindDib);
         if (textSurface && textSurface->Create(w, ah) == 0) textSurface->FillRect(0xff000000, nullptr);
@@ -81,8 +82,6 @@ void SelectWindow::Open(DrawingSurface* screen, const Rect* a, int32_t n, int32_
         if (fillSurface) fillSurface->Create(w, ah);
         sheet = presenter->CreateDrawingSurface(kSurfaceKindMemory);
         if (sheet) h.LoadImage(sheet, "p_select");
-        typesetSurface = presenter->CreateDrawingSurface(kSurfaceKindDib);
-        if (typesetSurface) typesetSurface->Create(w, ah);
         background = presenter->CreateDrawingSurface(kSurfaceKindMemory);
         if (background && background->Create(800, 600) == 0) background->Blit(0, 0, screen, nullptr);
     }
@@ -114,27 +113,26 @@ void SelectWindow::RegisterHotSpots() {
         rects[kFirstHitRect + i] = HitRect{choices[i].x, choices[i].y, 590, 20, 1, 0};
 }
 
-void SelectWindow::DrawText(DrawingSurface* target, const Choice& c, const FontDescriptor& style) {
+void SelectWindow::DrawText(DrawingSurface* target, const Choice& c, const TextStyle& style) {
     if (!textSurface || !fillSurface || !c.text) return;
-    platform::FontHandle font = platform::CreateFontIndirect(style.font);
+    platform::FontHandle font = platform::CreateFontIndirect(style.font.font);
     MessageWindow::DrawGlyphString(font, 0, 0, c.text->c_str(), textSurface);
     const Rect mask{0, 0, 400, 24};
     fillSurface->FillRect(0xff444444, nullptr);
     target->BlitMasked(c.x + 1, c.y - 4, fillSurface, &mask, textSurface, 0, 0);
-    fillSurface->FillRect(style.textColour, nullptr);
+    fillSurface->FillRect(style.font.textColour, nullptr);
     target->BlitMasked(c.x, c.y - 5, fillSurface, &mask, textSurface, 0, 0);
     textSurface->FillRect(0xff000000, nullptr);
     platform::DeleteFont(font);
 }
 
-void SelectWindow::TypesetText(DrawingSurface* target, const Choice& c, const FontDescriptor& style) {
-    if (!typesetSurface || !c.text) return;
-    typesetSurface->FillRect(kKey, nullptr);
-    Font font;
-    font.SetDescriptor(&style);
-    font.DrawOnSurface(typesetSurface, 0, 0, c.text->c_str());
+void SelectWindow::TypesetText(DrawingSurface* target, const Choice& c, const TextStyle& style) {
+    DrawingSurface* surface = typesetter.GetSurface();
+    if (!surface || !c.text) return;
+    typesetter.SetStyle(&style);
+    typesetter.ClearAndPrint(c.text->c_str());
     const Rect line{0, 0, area.right - area.left, 20};
-    target->BlitKeyed(c.x, c.y, typesetSurface, &line, kKey);
+    target->BlitKeyed(c.x, c.y, surface, &line, kKey);
 }
 
 void SelectWindow::Draw(DrawingSurface* target, int32_t hover) {
@@ -169,6 +167,7 @@ void SelectWindow::Draw(DrawingSurface* target, int32_t hover) {
 void SelectWindow::Close() {
     for (Choice& c : choices) c = Choice();
     ReleaseSurfaces();
+    typesetter.Release();
     open = 0;
     DisableHitRects();
 }

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/FontDescriptor.h"
 #include "engine/Rect.h"
+#include "engine/TextStyle.h"
+#include "engine/TextTypesetter.h"
 
 class DrawingSurface;
 class MessageWindowHost;
@@ -45,10 +46,10 @@ public:
     DrawingSurface* textSurface = nullptr;
     DrawingSurface* fillSurface = nullptr;
     DrawingSurface* sheet = nullptr;
-    // Where the choice texts are set when anti-aliased text is off (keyed 0xff00ff).
-    DrawingSurface* typesetSurface = nullptr;
-    FontDescriptor normalStyle{};
-    FontDescriptor litStyle{};
+    // Sets the choice texts when anti-aliased text is off (keyed 0xff00ff).
+    TextTypesetter typesetter;
+    TextStyle normalStyle{};
+    TextStyle litStyle{};
     Choice choices[kMaxChoices];
     int32_t count = 0;
     Rect area{0, 0, 0, 0};
@@ -60,8 +61,8 @@ public:
 private:
     void ReleaseSurfaces();
     void DisableHitRects();
-    void DrawText(DrawingSurface* target, const Choice& c, const FontDescriptor& style);
-    void TypesetText(DrawingSurface* target, const Choice& c, const FontDescriptor& style);
+    void DrawText(DrawingSurface* target, const Choice& c, const TextStyle& style);
+    void TypesetText(DrawingSurface* target, const Choice& c, const TextStyle& style);
 
     MessageWindowHost* host = nullptr;
 };
