@@ -9,7 +9,7 @@ pkgs=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpixman-1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps espeak-ng
 )
 missing=()
 for p in "${pkgs[@]}"; do
