@@ -6,6 +6,7 @@
 #include "message/MessageWindow.h"
 #include "message/MessageWindowHost.h"
 #include "platform/FileSystem.h"
+#include "platform/Sjis.h"
 
 void MessageWindow::ApplyFont() {
     textFont = platform::LogFont();
@@ -86,7 +87,15 @@ void MessageWindow::ReadFontSettings() {
             list += g_FontFaceNames[i].c_str();
             list += "\r\n";
         }
-        const std::string log = platform::GetCurrentDirectory() + "\\fontlist.log";
+        std::string log = platform::GetCurrentDirectory();
+        // A final 0x5C may be the trail byte of a double-byte character.
+        bool separator = false;
+        for (size_t i = 0; i < log.size(); ++i) {
+            separator = log[i] == '\\';
+            if (platform::IsSjisLeadByte(uint8_t(log[i])) && i + 1 < log.size()) separator = false, ++i;
+        }
+        if (!separator) log += '\\';
+        log += "fontlist.log";
         platform::DeleteFile(log);
         platform::WriteWholeFileAtomic(log, list.data(), list.size());
     }
