@@ -139,3 +139,18 @@ TEST(BoxFontFace, BoundedToTheFontField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfirmBoxTest, WorksByItsRectanglesWithoutTheSheet) {
+    calls.images.erase("p_MsgBox20");
+    Open(kGameQuitBox, "q");
+    EXPECT_EQ(calls.input.hitRects[19].enabled, 1);
+    EXPECT_EQ(calls.input.hitRects[20].enabled, 1);
+    MoveTo(410, 320);
+    EXPECT_EQ(box.HandleInput(calls, items), -1);
+    Key(kInputLeftButton);
+    EXPECT_EQ(box.HandleInput(calls, items), 20);
+}
+
+}  // namespace

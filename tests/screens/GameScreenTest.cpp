@@ -439,3 +439,44 @@ TEST_F(GameTest, ScriptWaitsKeyWaitsPauseIdleAndEventMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, KeyboardChoiceStaysTheTargetWhenTheCursorLeavesEveryRectangle) {
+    calls.choices = 3;
+    game.state = GameScreen::kStateBarSetUp;
+    Frame();
+    for (int32_t i = 0; i < 3; ++i) calls.input.SetHitRect(11 + i, 100, 150 + 60 * i, 600, 40);
+    game.items.keyIndex = 1;
+    MoveTo(10, 10);  // on no rectangle, with Enter pending
+    Key(13);
+    game.HandleChoiceInput();
+    // The choice, not the second enabled rectangle (the load button).
+    EXPECT_EQ(game.items.hover, 12);
+    EXPECT_EQ(game.items.keyIndex, 1);
+}
+
+TEST_F(GameTest, CanDrawWindowTable) {
+    struct Row {
+        GameMode mode;
+        int32_t state, choices, waitMs;
+        ScreenIndex current;
+        int32_t want;
+    } rows[] = {
+        {1, 2, 0, 0, kScreenGame, 1},  {3, 2, 0, 0, kScreenGame, 1},  {9, 2, 0, 0, kScreenGame, 1},
+        {8, 2, 0, 0, kScreenGame, 0},  {11, 2, 0, 0, kScreenGame, 0}, {15, 2, 0, 0, kScreenGame, 0},
+        {18, 2, 0, 0, kScreenGame, 0}, {1, 0, 0, 0, kScreenGame, 0},  {1, 10, 0, 0, kScreenGame, 0},
+        {1, 11, 0, 0, kScreenGame, 0}, {1, 12, 0, 0, kScreenGame, 0}, {1, 2, 2, 0, kScreenGame, 0},
+        {1, 2, 0, 50, kScreenGame, 0}, {1, 2, 0, 0, kScreenConfig, 0},
+    };
+    for (const Row& r : rows) {
+        game.mode = r.mode;
+        game.state = r.state;
+        calls.choices = r.choices;
+        calls.waitEnd = calls.source.now + uint32_t(r.waitMs);
+        calls.current = r.current;
+        EXPECT_EQ(game.CanDrawWindow(), r.want) << r.mode << " " << r.state;
+    }
+}
+
+}  // namespace
