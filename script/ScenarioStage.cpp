@@ -347,11 +347,9 @@ int Scenario::RebuildStageFromSave()
         int k = r.layerKinds[i];
         r.layerNames[i][sizeof r.layerNames[i] - 1] = 0;
         if (k == i) {
-            if (r.layerNames[i][0]) {
-                LoadMidLayer(i, r.layerX[i], r.layerNames[i]);
-                layers[i].x = r.layerX[i];
-                layers[i].y = r.layerY[i];
-            }
+            LoadMidLayer(i, r.layerX[i], r.layerNames[i]);
+            layers[i].x = r.layerX[i];
+            layers[i].y = r.layerY[i];
         } else if (k == 12 && i == 0) {
             const uint8_t* c = reinterpret_cast<const uint8_t*>(r.layerNames[0]);
             FillColor(c[0], c[1], c[2], 0, 0);
