@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game program and the demo game, and plays it.
+# Installs what is missing, builds the game program and the demo game, and plays it:
+# the game folder is both the program's folder and the current folder, and start mode 3
+# compiles the story's sources there and plays them. Other arguments replace the mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELM_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
-if [ -d build-release/demo/game ]; then
-  cd build-release/demo/game && exec ../../velm "$@"
-else
-  exec build-release/velm "$@"
+game=build-release/demo/game
+if [ ! -x "$game/velm" ]; then
+  echo "play.sh: the demo game was not built ($game/velm is missing)" >&2
+  exit 1
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${VELM_PLATFORM:-}" != headless ]; then
+  cat >&2 <<MSG
+play.sh: there is no display to open the game's window on.
+  Run it on a virtual display:   xvfb-run -s '-screen 0 1024x768x24' bash tools/play.sh
+  or headless, saving every frame as a PNG:
+    cd $game && VELM_PLATFORM=headless VELM_HEADLESS_CAPTURE=/tmp/velm-frames \\
+      VELM_HEADLESS_LOG=/tmp/velm.log ./velm 3
+  (headless input comes from a script file named by VELM_HEADLESS_INPUT; see README.md)
+MSG
+  exit 1
+fi
+cd "$game"
+rm -f compile.log
+status=0
+./velm "${@:-3}" || status=$?
+# A compile that fails ends the program silently; its reasons are in compile.log.
+if [ -f compile.log ]; then
+  echo "play.sh: the story's compiler reported problems (compile.log):" >&2
+  if command -v iconv >/dev/null; then iconv -f CP932 -t UTF-8 compile.log >&2; else cat compile.log >&2; fi
+fi
+exit "$status"

@@ -1,0 +1,756 @@
+// demo_assets: makes every picture, sound and movie of the demo game and lays them out as
+// an installed game folder.
+//   demo_assets game OUT_DIR [ESPEAK]   cg/, voice/, bgm/, movie/ under OUT_DIR
+//   demo_assets sjis IN.txt OUT.txt     UTF-8 source to Shift-JIS (fails on unmappable text)
+// Everything is drawn or synthesized here, deterministically, so the build is repeatable.
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/CwpCodec.h"
+#include "engine/MemoryFile.h"
+#include "engine/PackArchive.h"
+#include "engine/Presenter32.h"
+#include "engine/Surface.h"
+#include "platform/Sjis.h"
+#include "platform/ffmpeg/MovieFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kMagenta = 0xFF00FF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "demo_assets: %s\n", message.c_str());
+    return 1;
+}
+
+// ---------------------------------------------------------------- pictures
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0x00RRGGBB
+    Image(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(width) * height, fill) {}
+    void Set(int x, int y, uint32_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c;
+    }
+    uint32_t Get(int x, int y) const { return px[size_t(y) * w + x]; }
+    void Fill(int x0, int y0, int x1, int y1, uint32_t c) {
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x) px[size_t(y) * w + x] = c;
+    }
+    void Frame(int x0, int y0, int x1, int y1, uint32_t c, int t = 1) {
+        Fill(x0, y0, x1, y0 + t, c);
+        Fill(x0, y1 - t, x1, y1, c);
+        Fill(x0, y0, x0 + t, y1, c);
+        Fill(x1 - t, y0, x1, y1, c);
+    }
+    void Ellipse(int cx, int cy, int rx, int ry, uint32_t c) {
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x) {
+                const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0) Set(x, y, c);
+            }
+    }
+    void VGradient(int x0, int y0, int x1, int y1, uint32_t top, uint32_t bottom);
+    // Copies a rectangle of another picture to (x, y).
+    void Paste(const Image& from, int sx, int sy, int sw, int sh, int x, int y) {
+        for (int j = 0; j < sh; ++j)
+            for (int i = 0; i < sw; ++i) Set(x + i, y + j, from.Get(sx + i, sy + j));
+    }
+};
+
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+    auto ch = [&](int s) {
+        const double v = ((a >> s) & 0xFF) * (1 - t) + ((b >> s) & 0xFF) * t;
+        return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))) << s;
+    };
+    return ch(16) | ch(8) | ch(0);
+}
+
+void Image::VGradient(int x0, int y0, int x1, int y1, uint32_t top, uint32_t bottom) {
+    for (int y = y0; y < y1; ++y) Fill(x0, y, x1, y + 1, Mix(top, bottom, double(y - y0) / std::max(1, y1 - y0 - 1)));
+}
+
+// A 5x7 pixel font for the labels on the parts sheets (the real text comes from the game's fonts).
+const std::map<char, std::array<uint8_t, 7>>& Glyphs() {
+    static const std::map<char, std::array<uint8_t, 7>> g = {
+        {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}}, {'C', {14, 17, 16, 16, 16, 17, 14}},
+        {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
+        {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
+        {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}}, {'M', {17, 27, 21, 21, 17, 17, 17}},
+        {'N', {17, 25, 21, 19, 17, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}},
+        {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}}, {'S', {15, 16, 16, 14, 1, 1, 30}},
+        {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
+        {'W', {17, 17, 17, 21, 21, 21, 10}}, {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'0', {14, 17, 19, 21, 25, 17, 14}},
+        {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {30, 1, 1, 14, 1, 1, 30}},
+        {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},   {'6', {6, 8, 16, 30, 17, 17, 14}},
+        {'7', {31, 1, 2, 4, 8, 8, 8}},       {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+        {'/', {1, 1, 2, 4, 8, 16, 16}},      {'-', {0, 0, 0, 31, 0, 0, 0}},       {'?', {14, 17, 1, 2, 4, 0, 4}},
+    };
+    return g;
+}
+
+int TextWidth(const std::string& s, int scale) { return int(s.size()) * 6 * scale - scale; }
+
+void Text(Image& im, int x, int y, const std::string& s, uint32_t c, int scale = 1) {
+    for (char ch : s) {
+        auto it = Glyphs().find(ch);
+        if (it != Glyphs().end())
+            for (int r = 0; r < 7; ++r)
+                for (int b = 0; b < 5; ++b)
+                    if (it->second[r] & (16 >> b)) im.Fill(x + b * scale, y + r * scale, x + (b + 1) * scale, y + (r + 1) * scale, c);
+        x += 6 * scale;
+    }
+}
+
+void TextCentred(Image& im, int x0, int y0, int x1, int y1, const std::string& s, uint32_t c, int scale = 1) {
+    Text(im, x0 + (x1 - x0 - TextWidth(s, scale)) / 2, y0 + (y1 - y0 - 7 * scale) / 2, s, c, scale);
+}
+
+// Memory surfaces need no window; the presenter only lends its format.
+struct Owner {
+    Owner() {
+        PresenterDesc desc;
+        desc.width = 1;
+        desc.height = 1;
+        presenter.Init(&desc);
+    }
+    Presenter32 presenter;
+};
+
+bool EncodeCwp(Owner& owner, const Image& im, MemoryFile* out) {
+    Surface* surface = owner.presenter.CreateSurface(kSurfaceKindMemory);
+    if (!surface || surface->Create(im.w, im.h) != 0) return false;
+    uint32_t* to = static_cast<uint32_t*>(surface->LockPixels());
+    for (int y = 0; y < im.h; ++y)
+        std::memcpy(to + size_t(y) * surface->GetPitch(), &im.px[size_t(y) * im.w], size_t(im.w) * 4);
+    surface->UnlockPixels();
+    CwpCodec codec;
+    MemoryFile png;
+    const EngineError e = codec.SavePngStream(&png, surface);
+    owner.presenter.ReleaseSurface(surface);
+    if (e) return false;
+    uint8_t* cwp = nullptr;
+    int64_t cwpSize = 0;
+    if (CwpCodec::PngToCwp(reinterpret_cast<const uint8_t*>(png.GetBuffer()), png.GetBufferPosition(), &cwp, &cwpSize))
+        return false;
+    out->SetBufferSize(int32_t(cwpSize));
+    const bool ok = out->GetBuffer() != nullptr;
+    if (ok) std::memcpy(out->GetBuffer(), cwp, size_t(cwpSize));
+    std::free(cwp);
+    return ok;
+}
+
+// ---------------------------------------------------------------- the parts sheets
+
+// Message window "p_message": frame, its blending mask, the button cells and one label mask per button.
+Image MessageSheet() {
+    Image im(800, 297, kBlack);
+    im.VGradient(0, 0, 800, 142, 0x203060, 0x101830);
+    im.Frame(4, 4, 796, 138, 0xC0D0F0, 2);
+    im.Frame(8, 8, 792, 134, 0x6070A0, 1);
+    // Mask: the frame edge opaque, the inside see-through enough to show the stage.
+    im.Fill(0, 142, 800, 284, 0xB0B0B0);
+    im.Frame(4, 146, 796, 280, kWhite, 2);
+    im.Fill(0, 142, 800, 144, kBlack);  // a soft top edge
+    im.Fill(0, 284, 69, 297, 0xD8E0F0);        // normal cell
+    im.Fill(69, 284, 138, 297, 0xFFE070);      // lit cell
+    static const char* const kLabels[8] = {"SAVE", "LOAD", "CONFIG", "SKIP", "LOG", "AUTO", "VOICE", "TITLE"};
+    for (int i = 0; i < 8; ++i) {
+        const int x = 138 + 69 * i;
+        im.Fill(x, 284, x + 69, 297, kBlack);
+        im.Frame(x + 1, 284, x + 68, 297, 0x606060);
+        TextCentred(im, x, 284, x + 69, 297, kLabels[i], kWhite);
+    }
+    return im;
+}
+
+// Backlog sheet "p_message_log".
+Image BacklogSheet() {
+    Image im(408, 1280, kBlack);
+    im.Fill(0, 0, 32, 480, 0x303850);
+    im.Frame(0, 0, 32, 480, 0x8090B0);
+    im.Fill(34, 0, 62, 480, 0xA0B0D0);   // normal thumb column
+    im.Fill(66, 0, 94, 480, 0xFFE070);   // lit thumb column
+    im.Ellipse(107, 11, 10, 10, 0x80C0FF);  // voice icon
+    im.Fill(103, 6, 108, 16, kWhite);
+    im.Ellipse(107, 33, 10, 10, 0x808080);  // its normal mask
+    im.Ellipse(107, 55, 10, 10, kWhite);    // its lit mask
+    for (int r = 0; r < 16; ++r) {
+        const int half = r;  // arrow triangles, 32 x 16
+        im.Fill(112 - half, 66 + r, 112 + half, 67 + r, 0xA0B0D0);     // up arrow
+        im.Fill(112 - (15 - r), 82 + r, 112 + (15 - r), 83 + r, 0xA0B0D0);  // down arrow
+        im.Fill(112 - half, 98 + r, 112 + half, 99 + r, kWhite);        // up mask
+        im.Fill(112 - (15 - r), 114 + r, 112 + (15 - r), 115 + r, kWhite);  // down mask
+    }
+    im.Fill(226, 872, 408, 906, 0xFFE070);  // lit close button
+    TextCentred(im, 226, 872, 408, 906, "CLOSE", 0x402000, 2);
+    im.Fill(226, 1246, 408, 1280, kWhite);
+    return im;
+}
+
+// Choice window "p_select".
+Image SelectSheet() {
+    Image im(586, 280, kBlack);
+    im.VGradient(0, 0, 586, 56, 0x30406A, 0x182038);
+    im.Frame(0, 0, 586, 56, 0xC0D0F0, 2);
+    im.Fill(0, 56, 586, 112, 0xA0A0A0);
+    im.Frame(0, 56, 586, 112, kWhite, 3);
+    im.Fill(0, 112, 586, 168, 0x405080);   // normal overlay
+    im.Fill(3, 171, 583, 224, 0xFFF0B0);   // highlight, multiplied onto the frame
+    im.Fill(0, 224, 586, 280, 0x606060);   // overlay mask
+    return im;
+}
+
+// Yes/no box "p_MsgBox20".
+Image MsgBoxSheet() {
+    Image im(572, 372, kBlack);
+    im.VGradient(0, 0, 286, 120, 0xE8ECF8, 0xB8C4E0);
+    im.Frame(0, 0, 286, 120, 0x405080, 3);
+    im.Fill(0, 120, 286, 240, kWhite);         // frame mask
+    im.Fill(286, 0, 572, 120, 0x808080);       // run-time copy of the finished box
+    const struct { int y; uint32_t bg; const char* label; uint32_t ink; } buttons[] = {
+        {240, 0x5070B0, "YES", kWhite}, {273, 0x5070B0, "NO", kWhite},
+        {306, 0xFFD060, "YES", 0x402000}, {339, 0xFFD060, "NO", 0x402000}};
+    for (const auto& b : buttons) {
+        im.Fill(0, b.y, 97, b.y + 33, b.bg);
+        im.Frame(0, b.y, 97, b.y + 33, 0x203050, 2);
+        TextCentred(im, 0, b.y, 97, b.y + 33, b.label, b.ink, 2);
+    }
+    // Masks: rounded buttons (corners see-through).
+    for (int y0 : {240, 273}) {
+        im.Fill(97, y0, 194, y0 + 33, kWhite);
+        for (int c : {0, 1}) {
+            im.Set(97 + c, y0, kBlack), im.Set(193 - c, y0, kBlack);
+            im.Set(97 + c, y0 + 32, kBlack), im.Set(193 - c, y0 + 32, kBlack);
+        }
+    }
+    return im;
+}
+
+// Title sheet "p_menu": the title picture and the lit items on black (black keys out).
+Image MenuSheet() {
+    Image im(981, 600, kBlack);
+    im.VGradient(0, 0, 800, 600, 0x1A2050, 0xD08060);
+    for (int i = 0; i < 60; ++i) im.Ellipse((i * 137) % 800, (i * 71) % 300, 1, 1, 0xFFFFE0);
+    im.Ellipse(160, 430, 260, 90, 0x302838);
+    im.Fill(0, 480, 800, 600, 0x282030);
+    Text(im, 60, 330, "TOVU", 0xFFF0D0, 12);
+    Text(im, 66, 430, "A DEMO STORY", 0xE0C0A0, 3);
+    static const char* const kItems[7] = {"NEW GAME", "MEMORY", "MUSIC", "LOAD", "GALLERY", "CONFIG", "QUIT"};
+    static const int kX[7] = {399, 399, 399, 599, 599, 599, 499};
+    static const int kY[7] = {20, 80, 140, 20, 80, 140, 200};
+    for (int i = 0; i < 7; ++i) {
+        // Unlit items are part of the title picture; the lit ones sit to its right.
+        im.Fill(kX[i] + 4, kY[i] + 4, kX[i] + 177, kY[i] + 37, 0x202840);
+        TextCentred(im, kX[i], kY[i], kX[i] + 181, kY[i] + 41, kItems[i], 0xB0B8D0, 2);
+        const int ly = 41 * i;
+        im.Fill(804, ly + 4, 977, ly + 37, 0x704020);
+        im.Frame(804, ly + 4, 977, ly + 37, 0xFFD080, 2);
+        TextCentred(im, 800, ly, 981, ly + 41, kItems[i], 0xFFFFC0, 2);
+    }
+    return im;
+}
+
+// Click-wait icon "anime_cursor": five frames, then their masks.
+Image CursorSheet() {
+    Image im(210, 23, kBlack);
+    for (int k = 0; k < 5; ++k) {
+        const int x = 21 * k, lift = (k < 3 ? k : 5 - k) * 2;
+        for (int r = 0; r < 9; ++r) {
+            im.Fill(x + 2 + r, 6 + r + lift - 4, x + 19 - r, 7 + r + lift - 4, 0xFFE070);
+            im.Fill(105 + x + 2 + r, 6 + r + lift - 4, 105 + x + 19 - r, 7 + r + lift - 4, kWhite);
+        }
+    }
+    return im;
+}
+
+// Volume indicator "p_volume": labels at the left, full and empty bars from column 112; magenta keys out.
+Image VolumeSheet() {
+    Image im(512, 64, kMagenta);
+    Text(im, 8, 12, "VOL", kWhite, 2);
+    Text(im, 8, 44, "VOL", 0xA0A0A0, 2);
+    im.Fill(112, 6, 512, 26, 0x60C0FF);
+    im.Fill(112, 38, 512, 58, 0x404860);
+    return im;
+}
+
+// Sheets of the other menus: a backdrop with its caption; the regions they read fall on plain colour.
+Image MenuBackdrop(const std::string& caption, int w, int h, uint32_t top, uint32_t bottom) {
+    Image im(w, h, kBlack);
+    im.VGradient(0, 0, std::min(w, 800), std::min(h, 600), top, bottom);
+    Text(im, 40, 24, caption, kWhite, 4);
+    return im;
+}
+
+// ---------------------------------------------------------------- backgrounds and characters
+
+Image Background(int kind) {
+    Image im(800, 600);
+    switch (kind) {
+    case 0:  // school yard by day
+        im.VGradient(0, 0, 800, 380, 0x5090E0, 0xC0E0FF);
+        im.Fill(0, 380, 800, 600, 0x90A070);
+        im.Fill(420, 160, 780, 400, 0xE8E0D0);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 6; ++c) im.Fill(440 + 56 * c, 180 + 70 * r, 480 + 56 * c, 230 + 70 * r, 0x6080A0);
+        im.Ellipse(120, 300, 90, 110, 0x3A7030);
+        im.Fill(110, 380, 130, 450, 0x604020);
+        break;
+    case 1:  // classroom
+        im.Fill(0, 0, 800, 600, 0xE0D0B0);
+        im.Fill(0, 430, 800, 600, 0xA07850);
+        im.Fill(80, 80, 720, 300, 0x305030);
+        im.Frame(76, 76, 724, 304, 0x8A6A40, 4);
+        for (int c = 0; c < 4; ++c) im.Fill(60 + 190 * c, 460, 200 + 190 * c, 500, 0xC09060);
+        break;
+    case 2:  // river at dusk
+        im.VGradient(0, 0, 800, 330, 0x302060, 0xF09060);
+        im.Ellipse(600, 300, 60, 60, 0xFFD080);
+        im.VGradient(0, 330, 800, 600, 0x604070, 0x201830);
+        for (int i = 0; i < 12; ++i) im.Fill(420 + (i * 37) % 300, 360 + i * 18, 520 + (i * 37) % 300, 362 + i * 18, 0xFFC070);
+        break;
+    default:  // night street
+        im.VGradient(0, 0, 800, 600, 0x080818, 0x202040);
+        for (int i = 0; i < 80; ++i) im.Set((i * 173) % 800, (i * 97) % 320, 0xFFFFFF);
+        im.Ellipse(680, 100, 40, 40, 0xF0F0D0);
+        im.Fill(0, 470, 800, 600, 0x303038);
+        for (int c = 0; c < 3; ++c) {
+            im.Fill(120 + 260 * c, 260, 128 + 260 * c, 470, 0x505058);
+            im.Ellipse(124 + 260 * c, 256, 16, 10, 0xFFF0A0);
+        }
+        break;
+    }
+    return im;
+}
+
+// An event picture: the two characters under a sky.
+Image EventCg() {
+    Image im = Background(2);
+    im.Ellipse(330, 420, 70, 140, 0x203050);
+    im.Ellipse(330, 270, 45, 50, 0xF0D0B0);
+    im.Ellipse(470, 420, 70, 140, 0x502030);
+    im.Ellipse(470, 270, 45, 50, 0xF0D0B0);
+    return im;
+}
+
+// Where the blink and mouth frames of a character lie.
+struct CharacterLayout {
+    static constexpr int kPicW = 300, kPicH = 560;
+    static constexpr int kEyeX = 100, kEyeY = 120, kEyeW = 100, kEyeH = 30;
+    static constexpr int kMouthX = 125, kMouthY = 178, kMouthW = 50, kMouthH = 20;
+    // The blink frames (three, one under the other) and the mouth frames (closed, open)
+    // lie side by side in the rows under the picture: both kinds of record place their
+    // frames on the screen by the rows' distance from the picture's top.
+    static constexpr int kBlinkX = 0, kBlinkY = kPicH;
+    static constexpr int kMouthSheetX = kEyeW, kMouthSheetY = kPicH;
+    static constexpr int kSheetH = kPicH + 3 * kEyeH;
+};
+
+void DrawEyes(Image& im, int x, int y, int frame, uint32_t iris, uint32_t skin) {
+    using L = CharacterLayout;
+    im.Fill(x, y, x + L::kEyeW, y + L::kEyeH, skin);
+    for (int e = 0; e < 2; ++e) {
+        const int cx = x + 25 + 50 * e, cy = y + 15;
+        if (frame == 0) {
+            im.Ellipse(cx, cy, 13, 11, kWhite);
+            im.Ellipse(cx, cy, 7, 9, iris);
+            im.Ellipse(cx - 2, cy - 3, 2, 2, kWhite);
+        } else if (frame == 1) {
+            im.Ellipse(cx, cy + 2, 13, 5, kWhite);
+            im.Ellipse(cx, cy + 2, 7, 4, iris);
+        } else {
+            im.Fill(cx - 13, cy + 3, cx + 13, cy + 6, 0x402020);
+        }
+    }
+}
+
+void DrawMouth(Image& im, int x, int y, bool open, uint32_t skin) {
+    using L = CharacterLayout;
+    im.Fill(x, y, x + L::kMouthW, y + L::kMouthH, skin);
+    if (open)
+        im.Ellipse(x + 25, y + 10, 10, 7, 0xA03040);
+    else
+        im.Fill(x + 15, y + 9, x + 35, y + 12, 0xA03040);
+}
+
+// Picture in the left half on white (white multiplies to nothing), mask in the right half;
+// blink frames 0, 1, 2 and mouth frames closed, open below the picture rows.
+Image Character(uint32_t hair, uint32_t dress, uint32_t iris) {
+    using L = CharacterLayout;
+    const uint32_t skin = 0xF8DCC4;
+    Image im(2 * L::kPicW, L::kSheetH, kWhite);
+    Image mask(L::kPicW, L::kPicH, kBlack);
+    auto both = [&](auto draw) {
+        draw(im, 0);
+        draw(mask, 1);
+    };
+    both([&](Image& t, int m) { t.Ellipse(150, 470, 130, 200, m ? kWhite : dress); });      // body
+    both([&](Image& t, int m) { t.Ellipse(150, 130, 105, 120, m ? kWhite : hair); });       // hair
+    both([&](Image& t, int m) { t.Ellipse(150, 150, 80, 95, m ? kWhite : skin); });        // face
+    both([&](Image& t, int m) { t.Fill(70, 40, 230, 100, m ? kWhite : hair); });           // fringe
+    im.Ellipse(150, 330, 40, 20, Mix(dress, kWhite, 0.5));                                 // collar
+    DrawEyes(im, L::kEyeX, L::kEyeY, 0, iris, skin);
+    DrawMouth(im, L::kMouthX, L::kMouthY, false, skin);
+    im.Paste(mask, 0, 0, L::kPicW, L::kPicH, L::kPicW, 0);
+    im.Fill(0, L::kPicH, 2 * L::kPicW, L::kSheetH, kWhite);  // the picture ends where the frames begin
+    for (int f = 0; f < 3; ++f) DrawEyes(im, L::kBlinkX, L::kBlinkY + f * L::kEyeH, f, iris, skin);
+    DrawMouth(im, L::kMouthSheetX, L::kMouthSheetY, false, skin);
+    DrawMouth(im, L::kMouthSheetX, L::kMouthSheetY + L::kMouthH, true, skin);
+    return im;
+}
+
+// ---------------------------------------------------------------- sounds
+
+struct Pcm {
+    int rate = 22050;
+    int channels = 1;
+    std::vector<float> samples;  // interleaved, -1..1
+};
+
+double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+
+// A short looping tune: a melody over a bass line, soft-attack sine voices.
+Pcm Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat) {
+    Pcm p;
+    p.channels = 2;
+    const int perBeat = int(p.rate * beat);
+    const size_t frames = melody.size() * size_t(perBeat);
+    p.samples.assign(frames * 2, 0.0f);
+    for (size_t n = 0; n < melody.size(); ++n) {
+        for (int i = 0; i < perBeat; ++i) {
+            const double t = double(i) / p.rate;
+            const double env = std::min(1.0, t * 40) * std::exp(-3.0 * t / beat);
+            const double mel = melody[n] > -100 ? std::sin(2 * M_PI * Note(melody[n]) * t) * env : 0.0;
+            const int b = bass[(n / 2) % bass.size()];
+            const double tb = double(i + int(n % 2) * perBeat) / p.rate;
+            const double bas = std::sin(2 * M_PI * Note(b) * tb) * 0.6;
+            const size_t k = (n * perBeat + i) * 2;
+            p.samples[k] = float(0.30 * mel + 0.18 * bas);
+            p.samples[k + 1] = float(0.22 * mel + 0.24 * bas);
+        }
+    }
+    return p;
+}
+
+Pcm Effect(int kind) {
+    Pcm p;
+    const int n = p.rate * (kind == 0 ? 1 : 2) / 2;
+    p.samples.resize(size_t(n));
+    uint32_t seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / p.rate;
+        double v;
+        if (kind == 0) {  // a door: two knocks of filtered noise
+            seed = seed * 1103515245 + 12345;
+            const double noise = double(int32_t(seed) >> 8) / double(1 << 23);
+            const double k1 = std::exp(-40 * t), k2 = t > 0.2 ? std::exp(-40 * (t - 0.2)) : 0;
+            v = noise * (k1 + k2) * 0.5 + std::sin(2 * M_PI * 110 * t) * (k1 + k2) * 0.4;
+        } else {  // a bell
+            v = (std::sin(2 * M_PI * 880 * t) + 0.5 * std::sin(2 * M_PI * 1320 * t)) * std::exp(-3 * t) * 0.4;
+        }
+        p.samples[size_t(i)] = float(v);
+    }
+    return p;
+}
+
+// A voice stand-in: syllable-like tone bursts whose pitch follows the speaker.
+Pcm TonePattern(double pitch, int syllables) {
+    Pcm p;
+    const int per = p.rate / 7;
+    p.samples.assign(size_t(per) * syllables + p.rate / 5, 0.0f);
+    for (int s = 0; s < syllables; ++s) {
+        const double f = pitch * (1.0 + 0.12 * std::sin(s * 1.7));
+        for (int i = 0; i < per * 4 / 5; ++i) {
+            const double t = double(i) / p.rate;
+            const double env = std::sin(M_PI * i / (per * 4 / 5));
+            const double v = (std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t)) * env * 0.35;
+            p.samples[size_t(s) * per + i] = float(v);
+        }
+    }
+    return p;
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Reads a 16-bit PCM WAV (as espeak-ng writes it).
+bool ReadWav(const fs::path& path, Pcm* p) {
+    std::vector<uint8_t> b;
+    if (!ReadFile(path, &b) || b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
+        return false;
+    auto u16 = [&](size_t o) { return uint32_t(b[o] | b[o + 1] << 8); };
+    auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+    size_t pos = 12;
+    int bits = 0;
+    while (pos + 8 <= b.size()) {
+        const uint32_t size = u32(pos + 4);
+        if (!std::memcmp(&b[pos], "fmt ", 4) && pos + 24 <= b.size()) {
+            p->channels = int(u16(pos + 10));
+            p->rate = int(u32(pos + 12));
+            bits = int(u16(pos + 22));
+        } else if (!std::memcmp(&b[pos], "data", 4)) {
+            if (bits != 16 || p->channels < 1) return false;
+            const size_t n = std::min<size_t>(size, b.size() - pos - 8) / 2;
+            p->samples.resize(n);
+            for (size_t i = 0; i < n; ++i) p->samples[i] = float(int16_t(u16(pos + 8 + 2 * i))) / 32768.0f;
+            return n > 0;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+std::vector<uint8_t> EncodeWav(const Pcm& p) {
+    const uint32_t data = uint32_t(p.samples.size() * 2);
+    std::vector<uint8_t> out;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put(36 + data, 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(1, 2), put(uint32_t(p.channels), 2), put(uint32_t(p.rate), 4);
+    put(uint32_t(p.rate * p.channels * 2), 4), put(uint32_t(p.channels * 2), 2), put(16, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put(data, 4);
+    for (float s : p.samples) put(uint32_t(uint16_t(int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767)))), 2);
+    return out;
+}
+
+// Ogg Vorbis at a low quality: small files, fast to make.
+bool EncodeVorbis(const Pcm& p, std::vector<uint8_t>* out) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, p.channels, p.rate, 0.1f) != 0) {
+        vorbis_info_clear(&vi);
+        return false;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1);  // a fixed serial keeps the files the same from build to build
+    ogg_page og;
+    ogg_packet op, h1, h2;
+    auto flushPage = [&](ogg_page& page) {
+        out->insert(out->end(), page.header, page.header + page.header_len);
+        out->insert(out->end(), page.body, page.body + page.body_len);
+    };
+    vorbis_analysis_headerout(&vd, &vc, &op, &h1, &h2);
+    ogg_stream_packetin(&os, &op);
+    ogg_stream_packetin(&os, &h1);
+    ogg_stream_packetin(&os, &h2);
+    while (ogg_stream_flush(&os, &og)) flushPage(og);
+    const size_t frames = p.samples.size() / size_t(p.channels);
+    size_t done = 0;
+    bool eos = false;
+    while (!eos) {
+        const size_t n = std::min<size_t>(4096, frames - done);
+        if (n > 0) {
+            float** buf = vorbis_analysis_buffer(&vd, int(n));
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < p.channels; ++c) buf[c][i] = p.samples[(done + i) * size_t(p.channels) + size_t(c)];
+            vorbis_analysis_wrote(&vd, int(n));
+            done += n;
+        } else {
+            vorbis_analysis_wrote(&vd, 0);
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &og)) {
+                    flushPage(og);
+                    if (ogg_page_eos(&og)) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return true;
+}
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+void ToMemory(const std::vector<uint8_t>& bytes, MemoryFile* file) {
+    file->SetBufferSize(int32_t(bytes.size()));
+    if (file->GetBuffer()) std::memcpy(file->GetBuffer(), bytes.data(), bytes.size());
+}
+
+// ---------------------------------------------------------------- the game folder
+
+// The voiced lines: voice name, speaker pitch, the words espeak-ng reads.
+struct VoiceLine {
+    const char* name;
+    double pitch;
+    const char* words;
+};
+const VoiceLine kVoices[] = {
+    {"wmin0001", 330, "おはよう、そら。"},
+    {"wmin0002", 330, "きょうは、かわに、いこうよ。"},
+    {"wsor0001", 200, "うん、いいね。"},
+    {"wmin0003", 330, "ほら、ゆうひが、きれい。"},
+    {"wsor0002", 200, "また、あした。"},
+    {"wmin0004", 330, "ありがとう。"},
+};
+
+bool MakeVoice(const VoiceLine& v, const fs::path& tmp, const std::string& espeak, Pcm* pcm) {
+    if (!espeak.empty()) {
+        // The words are our own constants; the program and paths come from the build.
+        const fs::path wav = tmp / (std::string(v.name) + ".wav");
+        const std::string cmd = "'" + espeak + "' -v ja -p " + (v.pitch > 250 ? "70" : "35") + " -w '" + wav.string() +
+                                "' '" + v.words + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0 && ReadWav(wav, pcm)) return true;
+    }
+    *pcm = TonePattern(v.pitch, 6 + int(std::strlen(v.words)) / 6);
+    return true;
+}
+
+int MakeGame(const fs::path& out, const std::string& espeak) {
+    std::error_code ec;
+    for (const char* d : {"cg", "voice", "bgm", "movie", "tmp"}) fs::create_directories(out / d, ec);
+    Owner owner;
+
+    // Pictures.
+    std::vector<std::pair<std::string, Image>> images;
+    images.emplace_back("p_message", MessageSheet());
+    images.emplace_back("p_message_log", BacklogSheet());
+    images.emplace_back("p_select", SelectSheet());
+    images.emplace_back("p_MsgBox20", MsgBoxSheet());
+    images.emplace_back("p_menu", MenuSheet());
+    images.emplace_back("anime_cursor", CursorSheet());
+    images.emplace_back("p_volume", VolumeSheet());
+    images.emplace_back("p_save", MenuBackdrop("SAVE", 1600, 1200, 0x203040, 0x405070));
+    images.emplace_back("p_load", MenuBackdrop("LOAD", 1600, 1200, 0x302040, 0x604070));
+    images.emplace_back("p_config", MenuBackdrop("CONFIG", 1600, 1200, 0x203020, 0x406040));
+    images.emplace_back("bg_yard", Background(0));
+    images.emplace_back("bg_class", Background(1));
+    images.emplace_back("bg_river", Background(2));
+    images.emplace_back("bg_night", Background(3));
+    images.emplace_back("ev_sunset", EventCg());
+    images.emplace_back("ch_mina", Character(0x6A3A20, 0x3050A0, 0x405030));
+    images.emplace_back("ch_sora", Character(0x202028, 0x803040, 0x304060));
+
+    PackArchive gra;
+    if (gra.BeginBuild(int32_t(images.size()))) return Fail("cannot start the image archive");
+    for (auto& [name, im] : images) {
+        MemoryFile cwp;
+        if (!EncodeCwp(owner, im, &cwp)) return Fail(name + ": cannot encode");
+        if (gra.AddMemory((name + ".cwp").c_str(), &cwp)) return Fail(name + ": cannot add");
+    }
+
+    // Voices and effects go into the wave archive, music into bgm/.
+    PackArchive wave;
+    const size_t waveCount = std::size(kVoices) + 2;
+    if (wave.BeginBuild(int32_t(waveCount))) return Fail("cannot start the wave archive");
+    auto addWave = [&](const std::string& name, const Pcm& pcm) {
+        std::vector<uint8_t> ogg;
+        MemoryFile file;
+        if (!EncodeVorbis(pcm, &ogg)) return false;
+        ToMemory(ogg, &file);
+        return wave.AddMemory((name + ".eog").c_str(), &file) == 0;
+    };
+    for (const VoiceLine& v : kVoices) {
+        Pcm pcm;
+        if (!MakeVoice(v, out / "tmp", espeak, &pcm) || !addWave(v.name, pcm)) return Fail(std::string(v.name) + ": voice");
+    }
+    if (!addWave("se_door", Effect(0)) || !addWave("se_bell", Effect(1))) return Fail("cannot add the effects");
+
+    // Music: track 1 the title, 2 the day, 3 the dusk (Ogg); track 4 the ending (WAV).
+    std::vector<uint8_t> ogg;
+    const Pcm tracks[3] = {
+        Tune({0, 4, 7, 12, 11, 7, 4, 2, 0, 4, 7, 9, 7, 4, 2, -100}, {-24, -20, -17, -19}, 0.3),
+        Tune({7, 9, 11, 12, 11, 9, 7, 4, 5, 7, 9, 7, 5, 4, 2, -100}, {-17, -15, -20, -22}, 0.22),
+        Tune({-3, 0, 4, 2, 0, -1, -3, -5, -3, 0, 2, 4, 0, -1, -3, -100}, {-27, -29, -31, -27}, 0.4),
+    };
+    for (int t = 0; t < 3; ++t) {
+        ogg.clear();
+        char name[8];
+        std::snprintf(name, sizeof name, "%02d.eog", t + 1);
+        if (!EncodeVorbis(tracks[t], &ogg) || !WriteFile(out / "bgm" / name, ogg)) return Fail(std::string(name) + ": music");
+    }
+    if (!WriteFile(out / "bgm" / "04.wav", EncodeWav(Tune({12, 7, 4, 0, 2, 4, 0, -100}, {-24, -19}, 0.35))))
+        return Fail("04.wav: music");
+
+    // Movies: the maker's logo before the title and a short interlude in the story.
+    platform::ffmpeg::MovieFixture logo;
+    logo.width = 320, logo.height = 240, logo.frames = 50, logo.left = 0x102040, logo.right = 0xF0C060, logo.toneHz = 523;
+    logo.toneLevel = 0.2;
+    if (!platform::ffmpeg::WriteMovieFixture((out / "movie" / "logo.mpg").string(), logo)) return Fail("logo.mpg");
+    platform::ffmpeg::MovieFixture inter = logo;
+    inter.frames = 38, inter.left = 0xF09060, inter.right = 0x302060, inter.toneHz = 330;
+    if (!platform::ffmpeg::WriteMovieFixture((out / "movie" / "dusk.mpg").string(), inter)) return Fail("dusk.mpg");
+
+    // The archives are written through the game's own paths, relative to the game folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(out);
+    const EngineError eg = gra.WriteArchive("cg\\tovu_gra.pck");
+    const EngineError ew = wave.WriteArchive("voice\\tovu_wave.pck");
+    fs::current_path(before);
+    fs::remove_all(out / "tmp", ec);
+    if (eg) return Fail("cannot write tovu_gra.pck (code " + std::to_string(eg) + ")");
+    if (ew) return Fail("cannot write tovu_wave.pck (code " + std::to_string(ew) + ")");
+    return 0;
+}
+
+// UTF-8 to Shift-JIS with CR LF line ends; text without a Shift-JIS form is an error.
+int ConvertSource(const char* in, const char* outPath) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(in, &bytes)) return Fail(std::string(in) + ": cannot read");
+    std::string utf8(bytes.begin(), bytes.end());
+    std::string lf;
+    for (char c : utf8)
+        if (c != '\r') lf += c;
+    const std::string sjis = platform::Utf8ToSjis(lf);
+    if (platform::SjisToUtf8(sjis) != lf) return Fail(std::string(in) + ": text without a Shift-JIS form");
+    std::string crlf;
+    for (char c : sjis) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    out << crlf;
+    return out ? 0 : Fail(std::string(outPath) + ": cannot write");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "game") == 0) return MakeGame(argv[2], argc == 4 ? argv[3] : "");
+    if (argc == 4 && std::strcmp(argv[1], "sjis") == 0) return ConvertSource(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: demo_assets game OUT_DIR [ESPEAK]\n       demo_assets sjis IN.txt OUT.txt\n");
+    return 2;
+}
