@@ -140,6 +140,8 @@ TEST_F(GameRoad, NewGameThenQuitThroughTheBoxIsDeterministic) {
     // The title with item 0 lit, the game, the box, the box with Yes lit.
     const std::string title = f.At(690), game = f.At(1590), box = f.At(1890), yesLit = f.At(2090);
     EXPECT_NE(title, f.At(0)) << "the title is drawn over the logo's black";
+    // Known frames, made of the test's sheets alone (no text): the title with item 0 lit.
+    EXPECT_EQ(title, "0xd63c324b057a3065");
     EXPECT_NE(box, game);
     EXPECT_NE(yesLit, box);
 }
@@ -170,6 +172,9 @@ TEST_F(GameRoad, TitleQuestionReturnsToTheTitleWhoseBoxQuits) {
     EXPECT_NE(titleBox, titleAgain);
     EXPECT_NE(afterNo, titleBox);
     EXPECT_EQ(afterNo, first);
+    // Known frames: the title with nothing lit, and its quit box over the title with item 0 lit.
+    EXPECT_EQ(first, "0x40193539e583f25");
+    EXPECT_EQ(titleBox, "0x8a3af19482025f8d");
 }
 
 }  // namespace
