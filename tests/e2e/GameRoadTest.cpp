@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ffmpeg/MovieFixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,6 +177,36 @@ TEST_F(GameRoad, TitleQuestionReturnsToTheTitleWhoseBoxQuits) {
     // Known frames: the title with nothing lit, and its quit box over the title with item 0 lit.
     EXPECT_EQ(first, "0x40193539e583f25");
     EXPECT_EQ(titleBox, "0x8a3af19482025f8d");
+}
+
+// A two-second logo movie: input during it changes nothing, the title follows its end.
+TEST_F(GameRoad, LogoMovieRunsToItsEndThenTheTitle) {
+    const fs::path a = MakeGame("a");
+    fs::create_directories(a / "movie");
+    platform::ffmpeg::MovieFixture logo;
+    logo.frames = 50;
+    logo.audio = false;
+    ASSERT_TRUE(platform::ffmpeg::WriteMovieFixture((a / "movie" / "logo.mpg").string(), logo));
+    const char script[] =
+        "300 click left 400 300\n"
+        "+200 press RETURN\n"
+        "+200 press ESCAPE\n"
+        "3000 press ESCAPE\n"  // the title's quit box
+        "+300 press LEFT\n"
+        "+200 press RETURN\n"
+        "+5000 move 1 1\n";
+    ASSERT_EQ(Run(a, script, root / "a.log"), 0);
+    const Frames f = ReadFrames(ReadAll(root / "a.log"));
+    uint32_t titleAt = 0;
+    for (const auto& p : f.presents)
+        if (p.second == "0x40193539e583f25") {
+            titleAt = p.first;
+            break;
+        }
+    EXPECT_GE(titleAt, 2000u) << "the title comes after the movie";
+    EXPECT_LT(titleAt, 3000u);
+    EXPECT_GT(f.end, 3500u);
+    EXPECT_LT(f.end, 4500u) << "the keys during the logo did not reach the title";
 }
 
 }  // namespace
