@@ -1,0 +1,216 @@
+// The demo game laid out by the build: its story compiles cleanly with the game's own
+// compiler, its parts sheets hold the regions the screens read, and every sound and
+// movie the story names is there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/CwpCodec.h"
+#include "engine/MemoryFile.h"
+#include "engine/PackArchive.h"
+#include "engine/Presenter32.h"
+#include "engine/Surface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
+
+// The engine's name for a host path: drive Z: is the root folder. Archives open their
+// file again for every read, so the name must not depend on the current folder.
+std::string EngineName(const fs::path& p) {
+    std::string name = "Z:" + p.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
+// A fresh copy of the built game folder: the program writes its files into it.
+struct DemoGame : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("demo_") + info->name());
+        fs::remove_all(game);
+        fs::create_directories(game.parent_path());
+        fs::copy(kBuiltGame, game, fs::copy_options::recursive);
+        for (const char* made : {"compile.log", "tovu_sce.dat", "tovu_define.dat", "modebug.bin"}) fs::remove(game / made);
+    }
+
+    // Runs the program in the game folder; its exit status (0 for a normal exit with 0).
+    int Run(const std::string& mode, const std::string& input = "") {
+        std::ofstream(game / "input.txt") << input;
+        const std::string cmd = "cd '" + game.string() +
+                                "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT=input.txt VELM_HEADLESS_LOG=run.log"
+                                " ./velm " + mode + " > /dev/null 2>&1";
+        return std::system(cmd.c_str());
+    }
+
+    fs::path game;
+};
+
+TEST_F(DemoGame, StoryAndDefinitionsCompileWithoutAMessage) {
+    ASSERT_EQ(Run("2"), 0);
+    EXPECT_TRUE(fs::exists(game / "tovu_define.dat"));
+    EXPECT_TRUE(fs::exists(game / "tovu_sce.dat"));
+    EXPECT_FALSE(fs::exists(game / "compile.log")) << ReadAll(game / "compile.log");
+}
+
+TEST_F(DemoGame, DefinitionsCompileAloneInModeFour) {
+    ASSERT_EQ(Run("4"), 0);
+    EXPECT_TRUE(fs::exists(game / "tovu_define.dat"));
+    EXPECT_FALSE(fs::exists(game / "tovu_sce.dat"));
+}
+
+// Compile and play: the logo, then the title, shown in frames that differ.
+TEST_F(DemoGame, CompileAndPlayReachesTheTitle) {
+    ASSERT_EQ(Run("3", "4000 move 480 40\n"), 0);
+    EXPECT_FALSE(fs::exists(game / "compile.log"));
+    std::istringstream log(ReadAll(game / "run.log"));
+    std::set<std::string> hashes;
+    for (std::string line; std::getline(log, line);)
+        if (auto at = line.find(" hash="); line.find(" present ") != std::string::npos && at != std::string::npos)
+            hashes.insert(line.substr(at));
+    EXPECT_GE(hashes.size(), 3u) << "black, the title, the title with a lit item";
+}
+
+// ---------------------------------------------------------------- the parts sheets
+
+struct Sheets : ::testing::Test {
+    void SetUp() override {
+        PresenterDesc desc;
+        desc.width = 1;
+        desc.height = 1;
+        presenter.Init(&desc);
+        ASSERT_EQ(archive.OpenArchive(EngineName(kBuiltGame / "cg" / "tovu_gra.pck").c_str()), 0);
+    }
+
+    // The picture of an entry, or null.
+    Surface* Load(const std::string& name) {
+        MemoryFile file;
+        if (archive.ReadByNameToFile((name + ".cwp").c_str(), &file) != 0) return nullptr;
+        Surface* s = presenter.CreateSurface(kSurfaceKindMemory);
+        CwpCodec codec;
+        if (!s || codec.LoadStream(s, &file) != 0) return nullptr;
+        return s;
+    }
+    static uint32_t At(Surface* s, int x, int y) {
+        const uint32_t p = static_cast<const uint32_t*>(s->LockPixels())[size_t(y) * s->GetPitch() + x];
+        s->UnlockPixels();
+        return p & 0xFFFFFF;
+    }
+
+    Presenter32 presenter;
+    PackArchive archive;
+};
+
+TEST_F(Sheets, EverySheetCoversTheRegionsItsReadersTake) {
+    const struct { const char* name; int w, h; } kSheets[] = {
+        {"p_message", 690, 297},      // frame, mask, cells, eight button masks to x 690
+        {"p_message_log", 408, 1280},  // lit close button mask ends at (408, 1280)
+        {"p_select", 586, 280},       // overlay mask at (0, 224), 56 rows
+        {"p_MsgBox20", 572, 372},     // kept box to x 572, lit No to y 372
+        {"p_menu", 981, 600},         // lit items to x 981
+        {"anime_cursor", 210, 23},    // five masks from x 105
+        {"p_volume", 512, 64},
+        {"ch_mina", 600, 650},  {"ch_sora", 600, 650},  // picture, mask, three blink rows
+        {"bg_yard", 800, 600},  {"bg_class", 800, 600}, {"bg_river", 800, 600},
+        {"bg_night", 800, 600}, {"ev_sunset", 800, 600},
+    };
+    for (const auto& sheet : kSheets) {
+        Surface* s = Load(sheet.name);
+        ASSERT_NE(s, nullptr) << sheet.name;
+        EXPECT_GE(s->GetWidth(), sheet.w) << sheet.name;
+        EXPECT_GE(s->GetHeight(), sheet.h) << sheet.name;
+    }
+}
+
+TEST_F(Sheets, ColourKeysAndMasksWhereTheScreensReadThem) {
+    Surface* menu = Load("p_menu");
+    Surface* volume = Load("p_volume");
+    Surface* box = Load("p_MsgBox20");
+    Surface* cursor = Load("anime_cursor");
+    ASSERT_TRUE(menu && volume && box && cursor);
+    EXPECT_EQ(At(menu, 801, 1), 0u) << "black keys out around the lit items";
+    EXPECT_NE(At(menu, 890, 20), 0u) << "lit item 0";
+    EXPECT_EQ(At(volume, 111, 0), 0xFF00FFu) << "magenta keys out the label column";
+    EXPECT_NE(At(volume, 300, 16), 0xFF00FFu) << "the full bar";
+    EXPECT_EQ(At(box, 140, 180), 0xFFFFFFu) << "the box frame's mask";
+    EXPECT_EQ(At(box, 140, 256), 0xFFFFFFu) << "the buttons' mask";
+    for (int k = 0; k < 5; ++k) {
+        bool shown = false;
+        for (int x = 0; x < 21; ++x)
+            for (int y = 0; y < 23; ++y) shown = shown || At(cursor, 105 + 21 * k + x, y) != 0;
+        EXPECT_TRUE(shown) << "mask of cursor frame " << k;
+    }
+}
+
+// A blink frame is drawn through the figure's mask at the eyes, and the part of the
+// picture outside the figure is white so that the multiplying blit leaves the stage as it is.
+TEST_F(Sheets, CharacterHalvesAndBlinkRowsLineUp) {
+    Surface* ch = Load("ch_mina");
+    ASSERT_NE(ch, nullptr);
+    const int half = ch->GetWidth() / 2;
+    // Eye rectangle of the blink record: offset (100, 120), 100 x 30.
+    for (int y = 120; y < 150; y += 7)
+        for (int x = 100; x < 200; x += 9) EXPECT_EQ(At(ch, half + x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(At(ch, 2, 2), 0xFFFFFFu);
+    EXPECT_EQ(At(ch, half + 2, 2), 0u);
+    // Frame 0 (open eyes) and frame 2 (closed) differ; frame 0 matches the picture's eyes.
+    bool differ = false, same = true;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x) {
+            differ = differ || At(ch, x, 560 + y) != At(ch, x, 620 + y);
+            same = same && At(ch, x, 560 + y) == At(ch, 100 + x, 120 + y);
+        }
+    EXPECT_TRUE(differ);
+    EXPECT_TRUE(same);
+}
+
+// ---------------------------------------------------------------- sounds and movies
+
+TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
+    const std::string story = ReadAll(fs::path(VELM_SOURCE_DIR) / "demo" / "tovu_sce.txt");
+    ASSERT_FALSE(story.empty());
+    PackArchive wave;
+    ASSERT_EQ(wave.OpenArchive(EngineName(kBuiltGame / "voice" / "tovu_wave.pck").c_str()), 0);
+    int voices = 0, effects = 0, tracks = 0, movies = 0;
+    const std::regex voice(R"((?:^|\s)(w[a-z]{3}[0-9]{4}))");
+    for (auto it = std::sregex_iterator(story.begin(), story.end(), voice); it != std::sregex_iterator(); ++it, ++voices)
+        EXPECT_GE(wave.FindByName(((*it)[1].str() + ".eog").c_str()), 0) << (*it)[1];
+    const std::regex effect(R"(SoundEffectPlay(?:Loop)?\s+(\S+))");
+    for (auto it = std::sregex_iterator(story.begin(), story.end(), effect); it != std::sregex_iterator(); ++it, ++effects)
+        EXPECT_GE(wave.FindByName(((*it)[1].str() + ".eog").c_str()), 0) << (*it)[1];
+    const std::regex music(R"(MusicPlay\s+([0-9]+))");
+    for (auto it = std::sregex_iterator(story.begin(), story.end(), music); it != std::sregex_iterator(); ++it, ++tracks) {
+        char name[3];
+        std::snprintf(name, sizeof name, "%02d", std::stoi((*it)[1].str()));
+        const fs::path bgm = kBuiltGame / "bgm";
+        EXPECT_TRUE(fs::exists(bgm / (std::string(name) + ".eog")) || fs::exists(bgm / (std::string(name) + ".wav")))
+            << name;
+    }
+    const std::regex movie(R"(Movie\s+(\S+))");
+    for (auto it = std::sregex_iterator(story.begin(), story.end(), movie); it != std::sregex_iterator(); ++it, ++movies)
+        EXPECT_TRUE(fs::exists(kBuiltGame / "movie" / (*it)[1].str())) << (*it)[1];
+    EXPECT_TRUE(fs::exists(kBuiltGame / "movie" / "logo.mpg"));
+    // The story uses every kind.
+    EXPECT_GT(voices, 0);
+    EXPECT_GT(effects, 0);
+    EXPECT_GT(tracks, 0);
+    EXPECT_GT(movies, 0);
+}
+
+}  // namespace
