@@ -199,9 +199,7 @@ uint8_t Scenario::ExecuteMedia(uint8_t op, int mode, uint32_t at, const Operand*
         break;
     case 118: services->SetAntiAlias(services->DisplayDepth() == 24 && d(0) == 1 ? 1 : 0); break;
     case 119:
-        // The message window has five frames; the setting keeps what the script said.
-        if (d(0) < 5)
-            services->MessageSetFrameStyle(d(0));
+        services->MessageSetFrameStyle(d(0));
         s = services->Settings();
         if (s.frameStyle)
             *s.frameStyle = d(0);

@@ -248,7 +248,8 @@ TEST_F(MediaTest, AnimationFontAndMessageCommands)
     ProgramBuilder d;
     d.Op(107).B(0).Op(118).B(1).Op(118).B(2).Op(119).B(3).Op(119).B(9).Op(120).D(1).D(2).D(3);
     EXPECT_EQ(Calls(d), (Log{"SetFontSize 0", "ApplyFont", "SetAntiAlias 1", "SetAntiAlias 0", "SetFrameStyle 3",
-                             "CaptureBackground stage", "CaptureBackground stage", "SetMepachiTime 1 2 3"}));
+                             "CaptureBackground stage", "SetFrameStyle 9", "CaptureBackground stage",
+                             "SetMepachiTime 1 2 3"}));
     EXPECT_EQ(svc.frameStyle, 9);
 }
 
