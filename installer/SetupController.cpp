@@ -47,4 +47,5 @@ void SetupController::Reset() {
     lastHotSpotCode = -1;
     previousFocus = -1;
     tokenizer.Release();
+    for (auto& i : images) i.Release();
 }

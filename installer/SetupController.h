@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "installer/SetupHotSpots.h"
+#include "installer/SetupImageBuffer.h"
 #include "installer/SetupPage.h"
+#include "installer/SetupSurface.h"
 #include "platform/Window.h"
 #include "installer/SetupTokenizer.h"
 
@@ -141,6 +144,12 @@ public:
     int32_t previousFocus = -1;
     int32_t inputWord = 0;
     int32_t lastKey = 0;
+
+    // --- screen: 0 the work picture (background, tints, bars), 1 and 2 spare, 3 the
+    // background as loaded
+    std::array<SetupImageBuffer, 4> images;
+    SetupSurface surface;
+    SetupHotSpots hotSpots;
 
     // --- launch
     SetupPath launchFolder;

@@ -227,6 +227,13 @@ void SetupController::OnCreate(platform::WindowHandle w) {
     window = w;
     installRoot.Assign("C:\\");  // the root of the drive that holds the Windows folder
     SubProgRegister(w, SJ("セットアップコントローラ"));
+    SetupImageBuffer::EnableImageFiles(CwdImageFormat::kDefaultAddend);
+    surface.Initialise(w, windowWidth, windowHeight);
+    for (auto& i : images) {
+        i.Release();
+        i.Create(windowWidth, windowHeight);
+    }
+    hotSpots.Bind(w);
 }
 
 platform::LResult ControllerWndProc(platform::WindowHandle window, uint32_t message, platform::WParam wParam,
@@ -306,7 +313,9 @@ int SetupWinMain(const char* commandLine, int showCommand) {
         platform::DestroyWindow(w);
         return 0;
     }
-    if (!c.LoadBackground() || !c.SelectStartPage()) {
+    // Without a background picture the installer goes on over black.
+    c.LoadBackground();
+    if (!c.SelectStartPage()) {
         c.Reset();
         platform::DestroyWindow(w);
         return 0;

@@ -4,13 +4,11 @@
 #include "installer/SetupController.h"
 #include "installer/SetupMain.h"
 
-int SetupController::LoadBackground() { return 1; }
 int SetupController::SelectStartPage() { return 1; }
 void SetupController::MenuTick() { inputWord = 0; }
 int SetupController::InstallTick() { return 0; }
 int SetupController::UninstallTick() { return 0; }
 void SetupController::FinishInstall(int success) { state = success ? kStateSuccess : kStateFailure; }
-void SetupController::DrawBackground(int) {}
 void SetupController::DrawWholePage() {}
 void SetupController::RedrawPane() {}
 void SetupController::DrawMenu() {}
@@ -22,4 +20,3 @@ int SetupController::ConfirmQuit(int) {
 int SetupController::CopyInstaller() { return 0; }
 void SetupController::AddDisc2Files(char) {}
 void SetupController::AddDisc3Files(char) {}
-void SetupController::RepaintSurface() {}
