@@ -9,9 +9,12 @@
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/Presenter.h"
+#include "message/MessageWindow.h"
+#include "message/SelectWindow.h"
 #include "script/DefineData.h"
 #include "script/GameScenarioServices.h"
 #include "script/SaveData.h"
+#include "sound/MoviePlayer.h"
 #include "script/Scenario.h"
 
 namespace {
@@ -62,7 +65,7 @@ public:
     }
     void InitMessageWindow() override {
         FrameTrace("call InitMessageWindow");
-        // not wired: MessageWindow::Init
+        g_MessageWindow.Init();
     }
     void InitTransition() override {
         FrameTrace("call InitTransition");
@@ -70,7 +73,7 @@ public:
     }
     void SetFrameStyle(int32_t style) override {
         FrameTrace("call SetFrameStyle");
-        // not wired: MessageWindow::SetFrameStyle
+        g_MessageWindow.SetFrameStyle(style);
     }
     void OpenFlagWindow(platform::WindowHandle owner) override {
         FrameTrace("call OpenFlagWindow");
@@ -101,7 +104,9 @@ public:
     void SetChannelVolume(SoundHandle handle, int32_t volume) override {
         g_AppContext.SetChannelVolume(handle, volume);
     }
-    void SetMovieVolume(int32_t hundredthsDb) override {}  // not wired: MoviePlayer::SetVolume (value, -1)
+    void SetMovieVolume(int32_t hundredthsDb) override {
+        if (g_AppContext.moviePlayer) g_AppContext.moviePlayer->SetVolume(hundredthsDb, -1);
+    }
     void ShowVolume() override { g_Overlay.ShowVolume(); }
     void BlinkStartTimer(int32_t slot) override { g_Overlay.OnMepachiStartTimer(slot); }
     void BlinkFrameTimer(int32_t slot) override { g_Overlay.OnMepachiFrameTimer(slot); }
@@ -120,11 +125,11 @@ public:
     }
     void CloseSelectWindow() override {
         FrameTrace("call CloseSelectWindow");
-        // not wired: SelectWindow::Close
+        g_SelectWindow.Close();
     }
     void ReleaseMessageWindow() override {
         FrameTrace("call ReleaseMessageWindow");
-        // not wired: MessageWindow::Release
+        g_MessageWindow.Release();
     }
     void ReleaseScenario() override {
         FrameTrace("call ReleaseScenario");
