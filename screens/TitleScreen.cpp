@@ -270,3 +270,8 @@ void TitleScreen::OpenLoad() {
     in.Release('l');
     in.Release('L');
 }
+
+void TitleScreen::LeftForGame() {
+    if (state == kStateBack)
+        state = kStateBackWithMusic;
+}

@@ -42,6 +42,9 @@ public:
     void DrawConfirmButtons();
     void OpenConfig();
     void OpenLoad();
+    // A game loaded from the title's load page: the title is next entered from the game,
+    // so it restarts its music and clears the history as after a new game.
+    void LeftForGame();
 
     ConfirmItems items;
     int32_t state = kStateSetUp;

@@ -153,6 +153,21 @@ TEST_F(TitleTest, QuitBoxNoGoesBackAndYesQuits) {
     EXPECT_EQ(calls.current, kScreenQuit);
 }
 
+TEST_F(TitleTest, AfterALoadFromTheTitleItComesBackWithItsMusic) {
+    title.ChooseItem(3);
+    ASSERT_EQ(title.state, TitleScreen::kStateBack);
+    title.LeftForGame();
+    calls.musicTrack = 4;  // the loaded game's track
+    calls.log.clear();
+    title.Run();
+    EXPECT_TRUE(calls.Has("music 1"));
+    // Back from the load page itself nothing restarts.
+    title.ChooseItem(3);
+    calls.log.clear();
+    title.Run();
+    EXPECT_FALSE(calls.Has("music 1"));
+}
+
 struct LogoTest : ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
