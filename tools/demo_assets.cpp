@@ -291,11 +291,115 @@ Image VolumeSheet() {
     return im;
 }
 
-// Sheets of the other menus: a backdrop with its caption; the regions they read fall on plain colour.
+// The menus' sheets: a backdrop with its caption at (0,0)-(800,600), parts below it.
 Image MenuBackdrop(const std::string& caption, int w, int h, uint32_t top, uint32_t bottom) {
-    Image im(w, h, kBlack);
-    im.VGradient(0, 0, std::min(w, 800), std::min(h, 600), top, bottom);
+    Image im(std::max(w, 800), std::max(h, 600), kBlack);
+    im.VGradient(0, 0, 800, 600, top, bottom);
     Text(im, 40, 24, caption, kWhite, 4);
+    return im;
+}
+
+// A labelled button: plain colour with its label.
+void Button(Image& im, int x0, int y0, int x1, int y1, const std::string& label, uint32_t bg, uint32_t ink) {
+    im.Fill(x0, y0, x1, y1, bg);
+    im.Frame(x0, y0, x1, y1, Mix(bg, kBlack, 0.4));
+    TextCentred(im, x0, y0, x1, y1, label, ink, (y1 - y0) >= 24 ? 2 : 1);
+}
+
+// Page tabs 1..n at (32t, 631) with their shared mask at (192, 631).
+void PageTabs(Image& im, int n) {
+    for (int t = 0; t < n; ++t) Button(im, 32 * t, 631, 32 * t + 32, 663, std::to_string(t + 1), 0x405080, kWhite);
+    im.Fill(192, 631, 224, 663, kWhite);
+}
+
+void BackButton(Image& im) {
+    Button(im, 558, 631, 634, 667, "BACK", 0x604030, kWhite);
+    im.Fill(634, 631, 710, 667, kWhite);
+}
+
+// Save and load pages: rows, page tabs, the save/load switches, back.
+Image SaveLoadSheet(bool save) {
+    Image im = MenuBackdrop(save ? "SAVE" : "LOAD", 800, 692, save ? 0x203040 : 0x302040, save ? 0x405070 : 0x604070);
+    for (int r = 0; r < 10; ++r) im.Frame(40, 110 + 42 * r, 760, 141 + 42 * r, 0x8090B0);
+    PageTabs(im, 6);
+    Button(im, 120, 600, 240, 626, "SAVE", 0x305060, kWhite);
+    Button(im, 120, 626, 240, 652, "LOAD", 0x305060, kWhite);
+    im.Fill(600, 600, 720, 652, kWhite);
+    im.Fill(0, 667, 714, 692, 0xFFF0B0);  // row highlight, multiplied
+    BackButton(im);
+    return im;
+}
+
+// Configuration page: option labels of 148 x 25, their mask, the list buttons and the mark.
+Image ConfigSheet() {
+    Image im = MenuBackdrop("CONFIG", 800, 925, 0x203020, 0x406040);
+    static const char* const kLabels[12][2] = {
+        {"WINDOW", "FULL"}, {"ON", "OFF"},   {"ON", "OFF"},   {"KEEP", "STOP"}, {"DELETE", "RESET"}, {"ON", "OFF"},
+        {"ON", "OFF"},      {"ON", "OFF"},   {"ON", "OFF"},   {"ON", "OFF"},    {"ON", "OFF"},       {"ON", "OFF"}};
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 2; ++c)
+            Button(im, 148 * c, 600 + 25 * r, 148 * c + 148, 625 + 25 * r, kLabels[r][c], 0x304830, 0xE0FFE0);
+    Button(im, 0, 850, 148, 875, "DELETE", 0x806020, kWhite);
+    Button(im, 148, 850, 296, 875, "RESET", 0x806020, kWhite);
+    im.Fill(0, 900, 148, 925, kWhite);
+    for (int k = 0; k < 4; ++k) {
+        const int x = 602 + 23 * k;
+        const bool up = k % 2 == 0;
+        const uint32_t c = k < 2 ? 0xA0C0A0 : 0xFFE070;
+        for (int r = 0; r < 10; ++r) im.Fill(x + 11 - r, 610 + (up ? r : 9 - r), x + 12 + r, 611 + (up ? r : 9 - r), c);
+    }
+    im.Fill(602, 630, 648, 660, kWhite);
+    im.Fill(694, 600, 710, 616, 0xFFE070);
+    BackButton(im);
+    return im;
+}
+
+// Gallery and recollection sheets: digits, their masks, tabs, cell highlight, back, bands.
+Image GridSheet(const std::string& caption, int tabs, int height) {
+    Image im = MenuBackdrop(caption, 800, height, 0x302030, 0x604050);
+    im.Fill(0, 600, 20, 631, 0xFFF0D0);
+    for (int d = 0; d < 10; ++d) {
+        Text(im, 400 + 20 * d + 3, 605, std::to_string(d), kWhite, 2);
+        Text(im, 200 + 20 * d + 3, 605, std::to_string(d), kWhite, 2);
+        im.Frame(200 + 20 * d, 600, 220 + 20 * d, 631, 0x808080);
+    }
+    PageTabs(im, tabs);
+    im.Fill(224, 631, 304, 691, 0xFFE0A0);
+    BackButton(im);
+    if (height > 697) im.VGradient(0, 697, 800, height, 0x302030, 0x604050);  // the last page's band
+    return im;
+}
+
+// A sheet of 80 x 60 thumbnails (cols x rows) and their lit copies below.
+Image Thumbnails(int cols, int rows, const Image& first) {
+    Image im(80 * cols, 120 * rows, 0x202020);
+    for (int lit = 0; lit < 2; ++lit)
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const uint32_t p = first.Get(x * 10, y * 10);
+                im.Set(x, y + lit * 60 * rows, lit ? Mix(p, kWhite, 0.3) : p);
+            }
+    return im;
+}
+
+// Music room: twelve rows, their highlights, stop and back, the play marker.
+Image MusicSheet() {
+    Image im = MenuBackdrop("MUSIC", 800, 1510, 0x202840, 0x405080);
+    for (int r = 0; r < 12; ++r) {
+        Text(im, 70, 128 + 38 * r, "TRACK " + std::to_string(r + 1), 0xC0D0F0, 2);
+        im.Fill(0, 600 + 35 * r, 720, 635 + 35 * r, 0x60A0FF);
+        im.Fill(0, 1020 + 35 * r, 720, 1055 + 35 * r, 0xFFE070);
+    }
+    im.Fill(0, 1440, 720, 1475, 0x707070);
+    im.Fill(720, 600, 796, 672, kWhite);  // white keys out
+    TextCentred(im, 720, 600, 796, 636, "STOP", 0x802020, 2);
+    TextCentred(im, 720, 636, 796, 672, "BACK", 0x802020, 2);
+    for (int r = 0; r < 12; ++r) im.Fill(8 + 10 * r, 1475, 12 + 10 * r, 1510, kBlack);
+    for (int f = 0; f < 6; ++f) {
+        im.Fill(0, 1475, 35, 1510, 0xFFE070);
+        const int x = 35 + 35 * f;
+        for (int r = 0; r < 12; ++r) im.Fill(x + 8, 1480 + r, x + 8 + (f + 1) * 3 - r / 4, 1481 + r, kWhite);
+    }
     return im;
 }
 
@@ -653,9 +757,14 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     images.emplace_back("p_menu", MenuSheet());
     images.emplace_back("anime_cursor", CursorSheet());
     images.emplace_back("p_volume", VolumeSheet());
-    images.emplace_back("p_save", MenuBackdrop("SAVE", 1600, 1200, 0x203040, 0x405070));
-    images.emplace_back("p_load", MenuBackdrop("LOAD", 1600, 1200, 0x302040, 0x604070));
-    images.emplace_back("p_config", MenuBackdrop("CONFIG", 1600, 1200, 0x203020, 0x406040));
+    images.emplace_back("p_save", SaveLoadSheet(true));
+    images.emplace_back("p_load", SaveLoadSheet(false));
+    images.emplace_back("p_config", ConfigSheet());
+    images.emplace_back("p_cg", GridSheet("GALLERY", 6, 1087));
+    images.emplace_back("p_memory", GridSheet("MEMORY", 3, 849));
+    images.emplace_back("p_music", MusicSheet());
+    images.emplace_back("p_cgtn01", Thumbnails(6, 5, EventCg()));
+    images.emplace_back("p_metn01", Thumbnails(6, 3, EventCg()));
     images.emplace_back("bg_yard", Background(0));
     images.emplace_back("bg_class", Background(1));
     images.emplace_back("bg_river", Background(2));

@@ -126,6 +126,11 @@ TEST_F(Sheets, EverySheetCoversTheRegionsItsReadersTake) {
         {"p_menu", 981, 600},         // lit items to x 981
         {"anime_cursor", 210, 23},    // five masks from x 105
         {"p_volume", 512, 64},
+        {"p_save", 720, 692},  {"p_load", 720, 692},  // back button mask to x 710, row highlight to y 692
+        {"p_config", 710, 925},                       // label mask at (0, 900)
+        {"p_cg", 800, 1087},   {"p_memory", 800, 849},  // the last page's grid band
+        {"p_music", 800, 1510},                       // play marker and its six masks
+        {"p_cgtn01", 480, 600}, {"p_metn01", 480, 360},  // lit thumbnails 300 and 180 rows lower
         {"ch_mina", 600, 650},  {"ch_sora", 600, 650},  // picture, mask, three blink rows
         {"bg_yard", 800, 600},  {"bg_class", 800, 600}, {"bg_river", 800, 600},
         {"bg_night", 800, 600}, {"ev_sunset", 800, 600},
