@@ -57,7 +57,8 @@ protected:
         UseBackend(BackendKind::Headless);
     }
     // Dispatches messages until pred holds or the time runs out.
-    bool PumpUntil(const std::function<bool()>& pred, int ms = 3000)
+    // Generous: a loaded machine (a parallel test run) delays real-time events a lot.
+    bool PumpUntil(const std::function<bool()>& pred, int ms = 15000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         Message m;
