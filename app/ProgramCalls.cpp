@@ -6,6 +6,7 @@
 #include "app/FrameTrace.h"
 #include "app/InputState.h"
 #include "app/SystemData.h"
+#include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/Presenter.h"
@@ -61,7 +62,7 @@ public:
     }
     void InitEnvEffect() override {
         FrameTrace("call InitEnvEffect");
-        // not wired: EnvEffect::Init
+        g_EnvEffect.Init();
     }
     void InitMessageWindow() override {
         FrameTrace("call InitMessageWindow");
@@ -121,7 +122,7 @@ public:
     }
     void ReleaseEnvEffect() override {
         FrameTrace("call ReleaseEnvEffect");
-        // not wired: EnvEffect::Release
+        g_EnvEffect.Release();
     }
     void CloseSelectWindow() override {
         FrameTrace("call CloseSelectWindow");
