@@ -1,7 +1,9 @@
 #include "app/AppContext.h"
 #include "app/Screen.h"
+#include "screens/EndingScreen.h"
 #include "screens/GameScreen.h"
 #include "screens/LogoScreen.h"
+#include "screens/MusicRoomScreen.h"
 #include "screens/TitleScreen.h"
 
 // The screens by slot; a slot whose screen does not exist yet stays empty.
@@ -13,6 +15,10 @@ Screen* CreateGameScreen(ScreenIndex index) {
         return new TitleScreen;
     case kScreenGame:
         return new GameScreen;
+    case kScreenMusicRoom:
+        return new MusicRoomScreen;
+    case kScreenEnding:
+        return new EndingScreen;
     default:
         return nullptr;
     }
