@@ -7,6 +7,7 @@
 #include "app/SystemData.h"
 #include "app/WinMain.h"
 #include "engine/DrawingSurface.h"
+#include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/Presenter.h"
@@ -136,6 +137,8 @@ void GameScreenCalls::DrawOverlay() {
     g_Overlay.DrawVolume();
     g_Overlay.DrawFullAnime();
 }
+
+void GameScreenCalls::StopEnvEffect() { g_EnvEffect.Stop(); }
 
 void GameScreenCalls::SelectInstalledFace(const char* face) { g_MessageWindow.SelectInstalledFace(face); }
 void GameScreenCalls::ApplyTextColors() { g_MessageWindow.ApplyTextColors(); }

@@ -191,6 +191,7 @@ public:
     void StopBlinks() override;
     void SaveIndicatorAreas(DrawingSurface* from) override;
     void DrawOverlay() override;
+    void StopEnvEffect() override;
     void SelectInstalledFace(const char* face) override;
     void ApplyTextColors() override;
     void SetFrameStyle(int32_t style) override;
