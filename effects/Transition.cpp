@@ -13,8 +13,7 @@
 
 Transition g_Transition;
 
-// Number -> {the number level 1 runs, effect routine}. The effects are filled in as they
-// are built; a null routine is the plain copy.
+// Number -> {the number level 1 runs, effect routine}. A null routine is the plain copy.
 const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     { 0, nullptr},  //  0 plain copy
     { 1, nullptr},  //  1 plain copy
@@ -26,9 +25,9 @@ const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     { 7, nullptr},  //  7 plain copy
     { 8, nullptr},  //  8 plain copy
     { 9, nullptr},  //  9 plain copy
-    {10, nullptr},  // 10 dissolve 4x4, 4 steps
-    {10, nullptr},  // 11 dissolve 4x4, 8 steps
-    {10, nullptr},  // 12 dissolve 4x4, 16 steps
+    {10, &Transition::Dissolve},  // 10 dissolve 4x4, 4 steps
+    {10, &Transition::Dissolve},  // 11 dissolve 4x4, 8 steps
+    {10, &Transition::Dissolve},  // 12 dissolve 4x4, 16 steps
     {13, nullptr},  // 13 plain copy
     {14, nullptr},  // 14 plain copy
     {15, nullptr},  // 15 plain copy
@@ -36,37 +35,37 @@ const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     {17, nullptr},  // 17 plain copy
     {18, nullptr},  // 18 plain copy
     {19, nullptr},  // 19 plain copy
-    {20, nullptr},  // 20 cross-fade, 4 steps of 100 ms
-    {20, nullptr},  // 21 cross-fade, 8 steps
-    {20, nullptr},  // 22 cross-fade, 16 steps
-    {20, nullptr},  // 23 cross-fade, 32 steps
-    {24, nullptr},  // 24 cross-fade, 4 steps of 10 ms
-    {25, nullptr},  // 25 one blend of 64
-    {26, nullptr},  // 26 one blend of 128
-    {27, nullptr},  // 27 one blend of 192
+    {20, &Transition::CrossFade},  // 20 cross-fade, 4 steps of 100 ms
+    {20, &Transition::CrossFade},  // 21 cross-fade, 8 steps
+    {20, &Transition::CrossFade},  // 22 cross-fade, 16 steps
+    {20, &Transition::CrossFade},  // 23 cross-fade, 32 steps
+    {24, &Transition::CrossFade},  // 24 cross-fade, 4 steps of 10 ms
+    {25, &Transition::SingleBlend},  // 25 one blend of 64
+    {26, &Transition::SingleBlend},  // 26 one blend of 128
+    {27, &Transition::SingleBlend},  // 27 one blend of 192
     {28, nullptr},  // 28 plain copy
     {29, nullptr},  // 29 plain copy
-    {20, nullptr},  // 30 cross-fade through a blur
-    {10, nullptr},  // 31 dissolve through a blur
+    {20, &Transition::BlurFade},  // 30 cross-fade through a blur
+    {10, &Transition::BlurFade},  // 31 dissolve through a blur
     {10, nullptr},  // 32 plain copy
-    {33, nullptr},  // 33 spin left, 16 steps
-    {34, nullptr},  // 34 spin right, 16 steps
-    {35, nullptr},  // 35 spin left, 32 steps
-    {36, nullptr},  // 36 spin right, 32 steps
+    {33, &Transition::SpinFade},  // 33 spin left, 16 steps
+    {34, &Transition::SpinFade},  // 34 spin right, 16 steps
+    {35, &Transition::SpinFade},  // 35 spin left, 32 steps
+    {36, &Transition::SpinFade},  // 36 spin right, 32 steps
     {37, nullptr},  // 37 plain copy
     {38, nullptr},  // 38 plain copy
     {39, nullptr},  // 39 plain copy
-    {10, nullptr},  // 40 interlaced rows
-    {10, nullptr},  // 41 interlaced columns
-    {10, nullptr},  // 42 40x40 tiles at random
-    {43, nullptr},  // 43 8-pixel stripes from both edges
-    {44, nullptr},  // 44 split at the centre
-    {45, nullptr},  // 45 split in five bands
-    {20, nullptr},  // 46 diagonal soft wipe
-    {20, nullptr},  // 47 soft wipe downwards
-    {20, nullptr},  // 48 soft wipe to the right
-    {49, nullptr},  // 49 20-pixel columns from the right
-    {10, nullptr},  // 50 rule image
+    {10, &Transition::Interlace},  // 40 interlaced rows
+    {10, &Transition::Interlace},  // 41 interlaced columns
+    {10, &Transition::RandomTiles},  // 42 40x40 tiles at random
+    {43, &Transition::Stripes},  // 43 8-pixel stripes from both edges
+    {44, &Transition::CentreSplit},  // 44 split at the centre
+    {45, &Transition::BandedSplit},  // 45 split in five bands
+    {20, &Transition::DiagonalWipe},  // 46 diagonal soft wipe
+    {20, &Transition::SoftWipe},  // 47 soft wipe downwards
+    {20, &Transition::SoftWipe},  // 48 soft wipe to the right
+    {49, &Transition::ColumnWipe},  // 49 20-pixel columns from the right
+    {10, &Transition::RuleImage},  // 50 rule image
     {51, nullptr},  // 51 plain copy
     {52, nullptr},  // 52 plain copy
     {53, nullptr},  // 53 plain copy
@@ -76,8 +75,8 @@ const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     {57, nullptr},  // 57 plain copy
     {58, nullptr},  // 58 plain copy
     {59, nullptr},  // 59 plain copy
-    {10, nullptr},  // 60 mosaic, fast
-    {10, nullptr},  // 61 mosaic, slow
+    {10, &Transition::MosaicFade},  // 60 mosaic, fast
+    {10, &Transition::MosaicFade},  // 61 mosaic, slow
     {62, nullptr},  // 62 plain copy
     {63, nullptr},  // 63 plain copy
     {64, nullptr},  // 64 plain copy
@@ -86,9 +85,9 @@ const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     {67, nullptr},  // 67 plain copy
     {68, nullptr},  // 68 plain copy
     {69, nullptr},  // 69 plain copy
-    {70, nullptr},  // 70 shake
-    {71, nullptr},  // 71 flash to white
-    {72, nullptr},  // 72 colour flash
+    {70, &Transition::Shake},  // 70 shake
+    {71, &Transition::Flash},  // 71 flash to white
+    {72, &Transition::ColourFlash},  // 72 colour flash
     {73, nullptr},  // 73 plain copy
     {74, nullptr},  // 74 plain copy
     {75, nullptr},  // 75 plain copy
@@ -96,14 +95,14 @@ const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     {77, nullptr},  // 77 plain copy
     {78, nullptr},  // 78 plain copy
     {79, nullptr},  // 79 plain copy
-    {10, nullptr},  // 80 band fade
-    {10, nullptr},  // 81 band fade
-    {82, nullptr},  // 82 band fade
-    {83, nullptr},  // 83 band fade
-    {84, nullptr},  // 84 slide down
-    {85, nullptr},  // 85 slide up
-    {86, nullptr},  // 86 slide right
-    {87, nullptr},  // 87 slide left
+    {10, &Transition::BandFade},  // 80 band fade
+    {10, &Transition::BandFade},  // 81 band fade
+    {82, &Transition::BandFade},  // 82 band fade
+    {83, &Transition::BandFade},  // 83 band fade
+    {84, &Transition::Slide},  // 84 slide down
+    {85, &Transition::Slide},  // 85 slide up
+    {86, &Transition::Slide},  // 86 slide right
+    {87, &Transition::Slide},  // 87 slide left
 };
 
 std::optional<TransitionType> ResolveTransitionType(TransitionType type, int32_t level) {
@@ -157,8 +156,10 @@ int32_t Transition::Run(int32_t x, int32_t y, const TransitionParams* params, co
     // Messages dispatched between steps run the window procedure nested; a transition
     // they start is refused rather than nested.
     running = 1;
-    const TransitionEffect effect =
-        type >= 0 && type < kTransitionTypeCount ? g_TransitionTable[type].effect : nullptr;
+    TransitionEffect effect = type >= 0 && type < kTransitionTypeCount ? g_TransitionTable[type].effect : nullptr;
+    // Without a back buffer and a presenter there is nothing to step through.
+    if (!g_AppContext.backBuffer || !g_AppContext.presenter)
+        effect = nullptr;
     if (effect) {
         static const TransitionParams kNoParams{};
         (this->*effect)(x, y, params ? params : &kNoParams, dest);
@@ -211,4 +212,34 @@ void Transition::Finish(int32_t x, int32_t y) {
 void Transition::FailAllocation() {
     platform::MessageBox(0, kTextOutOfMemory, g_AppContext.caption.c_str(), platform::MB_ICONWARNING);
     std::exit(0);
+}
+
+DrawingSurface* Transition::Back() const { return g_AppContext.backBuffer; }
+
+void Transition::Show(const Rect* rect) { g_AppContext.presenter->Present(rect); }
+
+bool Transition::SnapshotToWork(int32_t x, int32_t y) {
+    DrawingSurface* back = Back();
+    if (!work || work->Create(back->GetWidth(), back->GetHeight()) != 0)
+        return false;
+    work->Blit(x, y, back, &area);
+    return true;
+}
+
+DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect* from) {
+    DrawingSurface* back = Back();
+    DrawingSurface* t = g_AppContext.presenter->CreateDrawingSurface(0);
+    if (!t)
+        return nullptr;
+    if (t->Create(back->GetWidth(), back->GetHeight()) != 0) {
+        g_AppContext.presenter->ReleaseSurface(t);
+        return nullptr;
+    }
+    t->Blit(x, y, back, from);
+    return t;
+}
+
+void Transition::ReleaseTemporary(DrawingSurface* surface) {
+    if (surface)
+        g_AppContext.presenter->ReleaseSurface(surface);
 }

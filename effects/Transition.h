@@ -60,6 +60,39 @@ public:
     // The allocation-failure box, then the process ends.
     [[noreturn]] void FailAllocation();
 
+    // The effect routines of the dispatch table; each reads `type` for its variant.
+    void Dissolve(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void CrossFade(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void SingleBlend(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void BlurFade(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void SpinFade(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void MosaicFade(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void Interlace(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void RandomTiles(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void Stripes(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void CentreSplit(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void BandedSplit(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void DiagonalWipe(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void SoftWipe(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void ColumnWipe(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void BandFade(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void Slide(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void RuleImage(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void Shake(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void Flash(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+    void ColourFlash(int32_t x, int32_t y, const TransitionParams* params, const Rect* dest);
+
+    // Helpers of the effects.
+    DrawingSurface* Back() const;
+    void Show(const Rect* rect);
+    // The work surface at the back buffer's size holding the old picture; false when it
+    // cannot be had.
+    bool SnapshotToWork(int32_t x, int32_t y);
+    // A temporary surface at the back buffer's size holding back's `from` at (x, y); null
+    // when it cannot be had. Given back with ReleaseTemporary.
+    DrawingSurface* SnapshotToTemporary(int32_t x, int32_t y, const Rect* from);
+    void ReleaseTemporary(DrawingSurface* surface);
+
     // The music service WaitStep calls; null is the application context's. For tests.
     void SetSoundTick(void (*tick)()) { soundTick = tick; }
     int32_t IsRunning() const { return running; }

@@ -68,7 +68,7 @@ TEST(TransitionLevelTest, OnlyElevenToEightyOneAreReduced) {
 
 TEST_F(TransitionTest, NumbersWithoutAnEffectAreAPlainCopyPresentedOnce) {
     const std::vector<uint32_t> want = Pixels(image);
-    for (TransitionType n : {0, 5, 10, 20, 44, 87, 88, 1000, -1}) {
+    for (TransitionType n : {0, 5, 13, 28, 32, 62, 79, 88, 1000, -1}) {
         Paint(Back(), OldPicture);
         const uint32_t before = PresentCount();
         EXPECT_EQ(g_Transition.Start(image, n, nullptr, nullptr, nullptr), 1) << n;
