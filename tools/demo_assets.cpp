@@ -221,8 +221,8 @@ Image SelectSheet() {
 // Yes/no box "p_MsgBox20".
 Image MsgBoxSheet() {
     Image im(572, 372, kBlack);
-    im.VGradient(0, 0, 286, 120, 0xE8ECF8, 0xB8C4E0);
-    im.Frame(0, 0, 286, 120, 0x405080, 3);
+    im.VGradient(0, 0, 286, 120, 0x304070, 0x182848);  // dark: the boxes write white text
+    im.Frame(0, 0, 286, 120, 0xC0D0F0, 3);
     im.Fill(0, 120, 286, 240, kWhite);         // frame mask
     im.Fill(286, 0, 572, 120, 0x808080);       // run-time copy of the finished box
     const struct { int y; uint32_t bg; const char* label; uint32_t ink; } buttons[] = {
