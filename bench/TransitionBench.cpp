@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/SystemData.h"
 #include "effects/Transition.h"
+#include "effects/TransitionPixels.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter32.h"
 #include "platform/Window.h"
@@ -48,5 +49,39 @@ void BM_TransitionPlainCopy(benchmark::State& state) {
     platform::headless::Reset();
 }
 BENCHMARK(BM_TransitionPlainCopy)->Unit(benchmark::kMicrosecond);
+
+// The blur computed once before the fades through a blurred picture: 800 x 600, about 25
+// samples a pixel.
+void BM_TransitionBlur(benchmark::State& state) {
+    platform::UseBackend(platform::BackendKind::Headless);
+    platform::headless::Reset();
+    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &BenchProc);
+    Presenter32 presenter;
+    PresenterDesc desc;
+    desc.width = 800;
+    desc.height = 600;
+    desc.bitsPerPixel = 24;
+    desc.window = window;
+    if (presenter.Init(&desc) != 0) {
+        state.SkipWithError("no presenter");
+        return;
+    }
+    DrawingSurface* a = presenter.CreateDrawingSurface(0);
+    DrawingSurface* b = presenter.CreateDrawingSurface(0);
+    a->Create(800, 600);
+    b->Create(800, 600);
+    a->FillRect(0x336699, nullptr);
+    for (auto _ : state) {
+        BlurForTransition(a, b);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 800 * 600);
+    presenter.ReleaseSurface(a);
+    presenter.ReleaseSurface(b);
+    presenter.Term();
+    platform::DestroyWindow(window);
+    platform::headless::Reset();
+}
+BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMillisecond);
 
 }  // namespace
