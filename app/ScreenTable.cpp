@@ -4,6 +4,7 @@
 #include "screens/GameScreen.h"
 #include "screens/LogoScreen.h"
 #include "screens/MusicRoomScreen.h"
+#include "screens/SaveLoadScreen.h"
 #include "screens/TitleScreen.h"
 
 // The screens by slot; a slot whose screen does not exist yet stays empty.
@@ -17,6 +18,8 @@ Screen* CreateGameScreen(ScreenIndex index) {
         return new GameScreen;
     case kScreenMusicRoom:
         return new MusicRoomScreen;
+    case kScreenSaveLoad:
+        return new SaveLoadScreen;
     case kScreenEnding:
         return new EndingScreen;
     default:
