@@ -300,13 +300,17 @@ TEST_F(EnvEffectTest, SeededRandRevivesKnownParticles) {
     EXPECT_EQ(g_EnvEffect.petals[9].dx, -1.2f);
     EXPECT_EQ(g_EnvEffect.petals[9].dy, 9.9f);
 
-    // Stopping draws the same numbers but revives nothing.
+    // Stopping draws one number per slot still, but revives nothing.
+    platform::SRand(1);
+    for (int i = 0; i < 256; ++i) platform::Rand();
+    const int next = platform::Rand();
     platform::SRand(1);
     g_EnvEffect.Start(5);
     g_EnvEffect.StopSpawning();
     NextPeriod();
     g_EnvEffect.Update();
     EXPECT_EQ(AliveFlakes(), 0);
+    EXPECT_EQ(platform::Rand(), next);
 }
 
 TEST_F(EnvEffectTest, RainLinesLandWhereTheSeededRandPutsThem) {
