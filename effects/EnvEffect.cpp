@@ -44,6 +44,13 @@ float Tenths(int32_t n) { return float(n * 0.1); }
 
 int32_t FrameIndex(int32_t f) { return ((f % EnvEffect::kPetalFrames) + EnvEffect::kPetalFrames) % EnvEffect::kPetalFrames; }
 
+// Toward zero, as a cast would; far-off values are held where the cast is defined.
+int32_t Truncate(float v) {
+    if (!(v > -1.0e6f)) return -1000000;
+    if (v > 1.0e6f) return 1000000;
+    return int32_t(v);
+}
+
 bool Usable(const DrawingSurface* s) { return s && s->GetWidth() > 0 && s->GetHeight() > 0; }
 
 }  // namespace
@@ -348,7 +355,7 @@ int32_t EnvEffect::DrawFlakes(DrawingSurface* back, int32_t count) {
             continue;
         const bool big = type == 5 ? f.dy >= 15 : f.big != 0;
         const Rect& src = big ? kBig : kSmall;
-        back->BlitMasked(int32_t(f.x), int32_t(f.y), snowImage, &src, snowImage, 0, src.top);
+        back->BlitMasked(Truncate(f.x), Truncate(f.y), snowImage, &src, snowImage, 0, src.top);
     }
     return drawn;
 }
@@ -360,7 +367,7 @@ int32_t EnvEffect::DrawPetals(DrawingSurface* back, int32_t count) {
         if (!p.alive)
             continue;
         ++drawn;
-        const int32_t x = int32_t(p.x), y = int32_t(p.y);
+        const int32_t x = Truncate(p.x), y = Truncate(p.y);
         const int32_t size = p.small ? 16 : 24;
         DrawingSurface* sheet = p.small ? roseSmall : roseLarge;
         const int32_t frame = FrameIndex(type == 7 ? p.frame : p.frame / (p.small ? 8 : 2));

@@ -1,7 +1,9 @@
+#include <cmath>
 #include <string>
 
 #include "EffectsFixture.h"
 #include "effects/EnvEffect.h"
+#include "engine/Presenter16.h"
 #include "platform/Random.h"
 
 namespace {
@@ -13,7 +15,7 @@ constexpr uint32_t Grey(uint32_t v) { return v * 0x010101u; }
 constexpr uint32_t Masked(uint32_t v) { return Grey((v * 255) >> 8); }
 
 class EnvEffectTest : public EffectsTest {
-protected:
+public:
     void SetUp() override {
         EffectsTest::SetUp();
         g_EnvEffect.Init();
@@ -451,12 +453,11 @@ TEST_F(EnvEffectTest, SnapshotFollowsTheMessageWindow) {
 
 // Every type with particles everywhere, with and without an alpha image smaller than
 // the screen: the sanitizer build checks that nothing is touched outside a surface.
-TEST_F(EnvEffectTest, EveryTypeStaysInsideTheSurfaces) {
-    GiveSheets();
+void SweepEveryType(EnvEffectTest* test) {
     platform::SRand(3);
     const float places[][2] = {{-40, -40}, {-0.9f, 599.9f}, {799.9f, -15.9f}, {790, 590}, {-15, 300}, {400, 598}};
     for (int alpha = 0; alpha < 2; ++alpha) {
-        if (alpha) GiveAlpha(37, 23, 200);
+        if (alpha) test->GiveAlpha(37, 23, 200);
         for (int t = -2; t <= 23; ++t) {
             g_EnvEffect.Start(t);
             for (int i = 0; i < EnvEffect::kMaxParticles; ++i) {
@@ -465,7 +466,7 @@ TEST_F(EnvEffectTest, EveryTypeStaysInsideTheSurfaces) {
                 g_EnvEffect.petals[i] = EnvPetal{at[0], at[1], 2, 9, i * 7 - 50, i & 1, 1};
             }
             for (int k = 0; k < 5; ++k) {
-                NextPeriod();
+                EnvEffectTest::NextPeriod();
                 g_EnvEffect.Update();
                 g_EnvEffect.Draw();
             }
@@ -473,7 +474,47 @@ TEST_F(EnvEffectTest, EveryTypeStaysInsideTheSurfaces) {
     }
     g_EnvEffect.Stop();
     EXPECT_EQ(g_EnvEffect.type, 0);
-    EXPECT_EQ(Back()->GetWidth(), 800);
+}
+
+TEST_F(EnvEffectTest, EveryTypeStaysInsideTheSurfaces) {
+    GiveSheets();
+    SweepEveryType(this);
+    // Far-off and non-finite places are drawn nowhere.
+    g_EnvEffect.Start(7);
+    g_EnvEffect.petals[0] = EnvPetal{1e30f, -1e30f, 0, 0, 0, 1, 1};
+    g_EnvEffect.petals[1] = EnvPetal{std::nanf(""), 5, 0, 0, 0, 0, 1};
+    const std::vector<uint32_t> before = Pixels(Back());
+    g_EnvEffect.Draw();
+    EXPECT_EQ(Pixels(Back()), before);
+}
+
+TEST_F(EnvEffectTest, EveryTypeStaysInsideTheSurfacesOnSixteenBits) {
+    g_EnvEffect.Release();
+    Presenter16 p16;
+    PresenterDesc desc;
+    desc.width = 800;
+    desc.height = 600;
+    desc.bitsPerPixel = 16;
+    desc.window = window;
+    ASSERT_EQ(p16.Init(&desc), 0);
+    g_AppContext.presenter = &p16;
+    g_AppContext.backBuffer = p16.GetPrimarySurface();
+    g_EnvEffect.Init();
+    auto sheet = [&](int32_t w, int32_t h) {
+        DrawingSurface* s = p16.CreateDrawingSurface(0);
+        EXPECT_EQ(s->Create(w, h), 0);
+        s->FillRect(0xFFFFFF, nullptr);
+        return s;
+    };
+    g_EnvEffect.snowImage = sheet(32, 32);
+    g_EnvEffect.roseSmall = sheet(16 * 14, 32);
+    g_EnvEffect.roseLarge = sheet(24 * 14, 48);
+    SweepEveryType(this);
+    g_EnvEffect.Release();
+    p16.Term();
+    g_AppContext.presenter = &presenter;
+    g_AppContext.backBuffer = presenter.GetPrimarySurface();
+    g_EnvEffect.Init();
 }
 
 }  // namespace
