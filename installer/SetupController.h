@@ -80,6 +80,46 @@ public:
     void AddDisc3Files(char drive);
     void RepaintSurface();
 
+    // --- pages at run time
+    int CurrentPageIndex() const;
+    int FindPageIndex(int32_t id) const;
+    // 3 progress, -1 no title, 2 install block, 0 text, 1 options.
+    int GetPaneKind() const;
+    int DrawPage();
+    void DrawTextPane(int index);
+    void DrawOptions();
+    void DrawPresets();
+    void DrawComponents();
+    void DrawHelp();
+    int RegisterPaneHotSpots();
+    void RegisterEscapeHotSpot();
+    void RefreshFocus();
+    int ActivateMenuItem(int index);
+    void ToggleOption(int column);
+    void SelectPreset(int index);
+    void ToggleComponent(int index);
+    int SelectInstallFolder();
+    int CheckInstallPath(std::string_view path);
+    int GetOption(int32_t kind) const;
+    // The markup of each region (the page drawn is the current one).
+    std::string ComposeMenu() const;
+    std::string ComposePaneText(int index);
+    std::string ComposeOptions() const;
+    std::string ComposePresets() const;
+    std::string ComposeComponents() const;
+    std::string ComposeHelp() const;
+
+    // --- calls into the installation engine and the install record
+    int StartInstall(int32_t successPage, int32_t failurePage);
+    void ClearFileList();
+    int BuildFileList();
+    // 0 no record, 1 a record (uninstall), 2 the program must end.
+    int CheckInstallRecord();
+    int LaunchGame();
+    void PostInstallActions();
+    // KB (1000 bytes) the chosen components need.
+    int64_t spaceTotal = 0;
+
     // --- system
     int32_t vista = 0;
     int32_t nt5 = 0;

@@ -4,19 +4,15 @@
 #include "installer/SetupController.h"
 #include "installer/SetupMain.h"
 
-int SetupController::SelectStartPage() { return 1; }
-void SetupController::MenuTick() { inputWord = 0; }
 int SetupController::InstallTick() { return 0; }
 int SetupController::UninstallTick() { return 0; }
 void SetupController::FinishInstall(int success) { state = success ? kStateSuccess : kStateFailure; }
-void SetupController::DrawWholePage() {}
-void SetupController::RedrawPane() {}
-void SetupController::DrawMenu() {}
-void SetupController::RegisterMenuHotSpots() {}
-int SetupController::ConfirmQuit(int) {
-    platform::DestroyWindow(window);
-    return 1;
-}
 int SetupController::CopyInstaller() { return 0; }
 void SetupController::AddDisc2Files(char) {}
 void SetupController::AddDisc3Files(char) {}
+int SetupController::StartInstall(int32_t, int32_t) { return 0; }
+void SetupController::ClearFileList() {}
+int SetupController::BuildFileList() { return 1; }
+int SetupController::CheckInstallRecord() { return 0; }
+int SetupController::LaunchGame() { return 0; }
+void SetupController::PostInstallActions() {}

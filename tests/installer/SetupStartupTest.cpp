@@ -135,7 +135,10 @@ TEST_F(SetupStartup, AGoodScriptOpensTheWindowAndTheCloseBoxEndsTheLoop) {
     Write("install.ist", kScript);
     Write("install.bmp", "BM");
     EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
-    EXPECT_TRUE(boxes_.entries.empty());
+    // The close box asks before it ends the program (the answer is Yes).
+    ASSERT_EQ(boxes_.entries.size(), 1u);
+    EXPECT_EQ(boxes_.entries[0].text, SJ("終了しますか？"));
+    EXPECT_EQ(boxes_.entries[0].flags, platform::MB_YESNO);
     EXPECT_TRUE(LogHas("caption \"Caption\""));
     EXPECT_TRUE(LogHas("window destroy"));
     EXPECT_EQ(g_SetupQuit, 1);
@@ -154,8 +157,9 @@ TEST_F(SetupStartup, TheScriptIsFoundOnTheDiscByItsLabel) {
     platform::WriteWholeFileAtomic(discWin + "\\install.bmp", "BM", 2);
     platform::SetDiscsForTest({{'Q', platform::DRIVE_CDROM, disc, "MYDISC"}});
     EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
-    ASSERT_EQ(boxes_.entries.size(), 1u);
+    ASSERT_EQ(boxes_.entries.size(), 2u);  // the script's error, then the question of the close box
     EXPECT_EQ(boxes_.entries[0].caption, "#INIT");
+    EXPECT_EQ(boxes_.entries[1].caption, SJ("終了"));
     EXPECT_TRUE(LogHas("caption \"Caption\""));
 }
 
