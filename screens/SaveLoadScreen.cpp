@@ -18,16 +18,19 @@
 
 // --- the game's binding
 
+SaveData& SaveLoadCalls::Store() { return store ? *store : g_SaveData; }
+
 const SaveRecord* SaveLoadCalls::Slot(int32_t i) {
-    return i >= 0 && i < kSaveSlotCount ? &g_SaveData.Slot(i) : nullptr;
+    return i >= 0 && i < kSaveSlotCount ? &Store().Slot(i) : nullptr;
 }
-const SaveRecord& SaveLoadCalls::Current() { return g_SaveData.Current(); }
-int32_t SaveLoadCalls::SaveToSlot(int32_t i) { return g_SaveData.SaveToSlot(i); }
-int32_t SaveLoadCalls::LoadFromSlot(int32_t i) { return g_SaveData.LoadFromSlot(i); }
+const SaveRecord& SaveLoadCalls::Current() { return Store().Current(); }
+int32_t SaveLoadCalls::SaveToSlot(int32_t i) { return Store().SaveToSlot(i); }
+int32_t SaveLoadCalls::LoadFromSlot(int32_t i) { return Store().LoadFromSlot(i); }
 
 void SaveLoadCalls::ResetAllSlots() {
-    for (int i = 0; i < kSaveSlotCount; ++i) g_SaveData.ResetSlot(i);
-    g_SaveData.WriteFile();
+    // Every slot of the file, also those no page shows.
+    for (int i = 0; i < kSaveSlotCount; ++i) Store().ResetSlot(i);
+    Store().WriteFile();
 }
 
 void SaveLoadCalls::DrawWindowOnChoiceBackground() {

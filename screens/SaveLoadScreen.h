@@ -9,6 +9,7 @@
 #include "screens/ConfirmBox.h"
 
 class DrawingSurface;
+class SaveData;
 struct SaveRecord;
 
 // The calls this screen makes into the save store and the few managers that the
@@ -17,6 +18,9 @@ struct SaveRecord;
 class SaveLoadCalls {
 public:
     virtual ~SaveLoadCalls() = default;
+    // The save store: null is the game's.
+    SaveData* store = nullptr;
+    SaveData& Store();
     // Slot i of the store (0-99); null outside.
     virtual const SaveRecord* Slot(int32_t i);
     virtual const SaveRecord& Current();
