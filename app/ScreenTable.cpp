@@ -1,9 +1,11 @@
 #include "app/AppContext.h"
 #include "app/Screen.h"
+#include "screens/CgGalleryScreen.h"
 #include "screens/EndingScreen.h"
 #include "screens/GameScreen.h"
 #include "screens/LogoScreen.h"
 #include "screens/MusicRoomScreen.h"
+#include "screens/RecollectionScreen.h"
 #include "screens/SaveLoadScreen.h"
 #include "screens/TitleScreen.h"
 
@@ -16,6 +18,10 @@ Screen* CreateGameScreen(ScreenIndex index) {
         return new TitleScreen;
     case kScreenGame:
         return new GameScreen;
+    case kScreenCgGallery:
+        return new CgGalleryScreen;
+    case kScreenRecollection:
+        return new RecollectionScreen;
     case kScreenMusicRoom:
         return new MusicRoomScreen;
     case kScreenSaveLoad:
