@@ -1,6 +1,7 @@
 #include "screens/CgGalleryScreen.h"
 
 #include "CgGalleryTestFakes.h"
+#include "script/DefineData.h"
 
 namespace {
 
@@ -293,6 +294,40 @@ TEST_F(GalleryTest, MissingThumbnailSheetLeavesSeenCellsEmpty) {
     Step(40);
     EXPECT_EQ(CellPixel(0), kBase);
     EXPECT_EQ(Digit(0, 160), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's binding reads the definition tables within their bounds.
+TEST(GalleryGameBinding, DefinitionTablesStayInBounds) {
+    GalleryCalls game;
+    const int savedCg = g_DefineData.cgCount, savedCaptions = g_DefineData.captionCount;
+    const std::string savedName = g_DefineData.cgNames[3];
+    const MemoryTextPair savedPair = g_DefineData.captions[99];
+
+    g_DefineData.cgCount = 700;
+    g_DefineData.cgNames[3] = "ev03";
+    EXPECT_EQ(game.CgCount(), 600);
+    EXPECT_EQ(game.CgName(3), "ev03");
+    EXPECT_EQ(game.CgName(-1), "");
+    EXPECT_EQ(game.CgName(600), "");
+    g_DefineData.cgCount = 2;
+    EXPECT_EQ(game.CgName(3), "");  // declared past the count
+
+    g_DefineData.captionCount = 120;
+    std::memset(g_DefineData.captions[99].a, 'x', sizeof g_DefineData.captions[99].a);  // no terminator
+    std::memcpy(g_DefineData.captions[99].b, "end", 4);
+    EXPECT_EQ(game.SceneCount(), 120);
+    EXPECT_EQ(game.SceneCaption(99, 0), std::string(400, 'x'));
+    EXPECT_EQ(game.SceneCaption(99, 1), "end");
+    EXPECT_EQ(game.SceneCaption(100, 0), "");
+
+    g_DefineData.cgCount = savedCg;
+    g_DefineData.captionCount = savedCaptions;
+    g_DefineData.cgNames[3] = savedName;
+    g_DefineData.captions[99] = savedPair;
 }
 
 }  // namespace
