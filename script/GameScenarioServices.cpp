@@ -4,6 +4,7 @@
 #include "app/InputState.h"
 #include "app/Screen.h"
 #include "app/SystemData.h"
+#include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/DrawingSurface.h"
@@ -125,6 +126,11 @@ int GameScenarioServices::ScreenGetMode()
     Screen* s = CurrentScreen();
     return s ? s->GetMode() : -1;
 }
+
+void GameScenarioServices::EnvEffectStart(int type) { g_EnvEffect.Start(type); }
+void GameScenarioServices::EnvEffectStop() { g_EnvEffect.Stop(); }
+void GameScenarioServices::EnvEffectStopSpawning() { g_EnvEffect.StopSpawning(); }
+void GameScenarioServices::EnvEffectLoadAlpha(const char* name) { g_EnvEffect.LoadAlpha(name); }
 
 void GameScenarioServices::TransitionStart(DrawingSurface* image, int type, const TransitionParams& params)
 {

@@ -66,6 +66,10 @@ public:
     int LoadImage(Surface* surface, const char* name) override;
     int ScreenGetMode() override;
     void TransitionStart(DrawingSurface* image, int type, const TransitionParams& params) override;
+    void EnvEffectStart(int type) override;
+    void EnvEffectStop() override;
+    void EnvEffectStopSpawning() override;
+    void EnvEffectLoadAlpha(const char* name) override;
     void SleepMs(uint32_t ms) override;
     int FindCgNameIndex(const char* name) override;
     int FindMepachiSourceY(const char* name, int32_t* sourceY) override;
