@@ -66,7 +66,6 @@ constexpr int32_t kRowLightX = 43, kRowLightY = 113;
 constexpr int32_t kCaptionX = 48, kCaptionY = 117;
 constexpr Rect kCaptionRegion{0, 0, 700, 80};
 constexpr int32_t kCaptionWidth = 800, kCaptionHeight = 60;
-constexpr int32_t kBoxTextWidth = 400, kBoxTextHeight = 60;
 
 // The lit pictures of the items without a row or tab.
 struct ItemLight {
@@ -175,8 +174,6 @@ void SaveLoadScreen::Release() {
     ScreenCalls& calls = CurrentScreenCalls();
     calls.ReleaseSurface(workSurface);
     calls.ReleaseSurface(pageSheet);
-    calls.ReleaseSurface(captionText);
-    calls.ReleaseSurface(captionColourSurface);
     workSurface = pageSheet = captionText = captionColourSurface = nullptr;
     box.Release(calls);
 }
@@ -199,14 +196,10 @@ void SaveLoadScreen::Init() {
     ScreenCalls& calls = CurrentScreenCalls();
     if (!workSurface)
         workSurface = calls.CreateSurface(0, 800, 600);
-    if (!captionText) {
-        captionText = calls.CreateSurface(1, kCaptionWidth, kCaptionHeight);
-        if (captionText)
-            captionText->FillRect(0xFF000000, nullptr);
-    }
-    if (!captionColourSurface)
-        captionColourSurface = calls.CreateSurface(0, kCaptionWidth, kCaptionHeight);
-    box.Init(calls, kBoxTextWidth, kBoxTextHeight);
+    // The captions and the box text share one text surface and one colour surface.
+    box.Init(calls, kCaptionWidth, kCaptionHeight);
+    captionText = box.textSurface;
+    captionColourSurface = box.colourSurface;
     LoadSheet();
     font = ScreenFont{"", 20, 10};
 }

@@ -107,6 +107,7 @@ public:
     int32_t mode = 0;
     DrawingSurface* workSurface = nullptr;
     DrawingSurface* pageSheet = nullptr;
+    // The box's text and colour surfaces (800x60), shared by the slot captions.
     DrawingSurface* captionText = nullptr;
     DrawingSurface* captionColourSurface = nullptr;
     ConfirmBox box;

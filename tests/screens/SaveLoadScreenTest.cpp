@@ -243,6 +243,19 @@ TEST_F(SaveLoadTest, SetUpLoadsTheModesSheetAndShowsThePage) {
     EXPECT_FALSE(calls.Has("load p_MsgBox20"));
 }
 
+TEST_F(SaveLoadTest, ReleaseGivesBackEverySurface) {
+    const int32_t before = presenter.GetSurfaceCount();
+    Open(kScreenGame, 0);
+    EXPECT_GT(presenter.GetSurfaceCount(), before);
+    screen.Release();
+    EXPECT_EQ(presenter.GetSurfaceCount(), before);
+    // A later visit makes them again.
+    screen.Reset();
+    Open(kScreenGame, 1);
+    EXPECT_NE(screen.captionText, nullptr);
+    EXPECT_EQ(Pixel(screen.workSurface, 10, 10), Px(kLoadBg));
+}
+
 TEST_F(SaveLoadTest, SaveIntoAnEmptySlotAsksNothing) {
     Open(kScreenGame, 0);
     Step(34);  // page 1
