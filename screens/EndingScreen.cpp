@@ -100,8 +100,6 @@ int32_t EndingScreen::Run() {
         calls.StopMusic();
         calls.PlayMusic(kEndingTrack, 0);
         CreateSurfaces();
-        // Each ending loads its first picture afresh.
-        loadedBackground = -1;
         if (DrawingSurface* back = calls.BackBuffer())
             back->FillRect(0, nullptr);
         BuildRoll();
