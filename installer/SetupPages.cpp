@@ -269,7 +269,10 @@ void SetupController::DrawPresets() {
 void SetupController::DrawComponents() {
     const int i = CurrentPageIndex();
     if (i < 0 || !pages[i].install) return;
-    const InstallBlock& b = *pages[i].install;
+    InstallBlock& b = *pages[i].install;
+    // Mandatory components are always part of the installation.
+    for (int k = 0; k <= b.lastComponent; ++k)
+        if (Mandatory(b.components[k].id)) b.components[k].selected = 1;
     const SetupColumn& c = b.componentColumn;
     SetupTextBox box(surface, images[0], c.x + 12, c.y + 12, c.width - 12, c.height - 12);
     box.DrawMarkup(ComposeComponents());

@@ -201,20 +201,21 @@ TEST_F(SetupPages, PresetsAndComponentsSelection) {
     EXPECT_EQ(b.components[3].selected, 1);
     EXPECT_EQ(b.components[2].selected, 0);
     EXPECT_EQ(c_->spaceTotal, 140);
-    // A mandatory component does not change.
+    // Drawing marks the mandatory component (id 55) selected; a click changes nothing.
+    EXPECT_EQ(b.components[1].selected, 1);
     c_->ToggleComponent(1);
-    EXPECT_EQ(b.components[1].selected, 0);
+    EXPECT_EQ(b.components[1].selected, 1);
     EXPECT_EQ(c_->spaceTotal, 140);
-    // Adding component 20 makes the selection {0, 20, 21}: no preset lists 0, so none.
+    // Adding component 20 makes the selection {0, 55, 20, 21}: no preset lists it.
     c_->ToggleComponent(2);
     EXPECT_EQ(b.components[2].selected, 1);
     EXPECT_EQ(c_->spaceTotal, 170);
     EXPECT_EQ(b.presets[0].selected + b.presets[1].selected, 0);
-    // A preset whose list is the selection is chosen.
-    b.presets[0].components = {0, 21, -1, -1, -1, -1, -1, -1, -1, -1};
+    // A preset whose list is the selection is chosen, and its sizes counted afresh.
+    b.presets[0].components = {0, 55, 21, -1, -1, -1, -1, -1, -1, -1};
     c_->ToggleComponent(2);
     EXPECT_EQ(b.presets[0].selected, 1);
-    EXPECT_EQ(c_->spaceTotal, 140);
+    EXPECT_EQ(c_->spaceTotal, 147);
 }
 
 TEST_F(SetupPages, AreaGeometryAndLinks) {
