@@ -90,6 +90,18 @@ struct FakeStoreCalls : SaveLoadCalls {
     }
 };
 
+// Glyph strings drawn as a solid 100x20 block of full coverage, the text logged.
+struct BlockGlyphCalls : RecordingCalls {
+    void DrawGlyphString(DrawingSurface* target, const ScreenFont& f, int32_t x, int32_t y,
+                         const std::string& t) override {
+        RecordingCalls::DrawGlyphString(target, f, x, y, t);
+        const Rect r{x, y, x + 100, y + 20};
+        target->FillRect(0xFFFFFFFF, &r);
+        faces.push_back(f.face + " " + std::to_string(f.height) + "x" + std::to_string(f.width));
+    }
+    std::vector<std::string> faces;
+};
+
 struct FakeGame : Screen {
     RecordingCalls* calls = nullptr;
     void Reset() override { calls->Log("game reset"); }
@@ -448,6 +460,39 @@ TEST_F(SaveLoadTest, PageSwitchItems) {
     EXPECT_TRUE(Near(Pixel(calls.back, 760, 20), Px(kLoadLit)));
     Step(13);
     EXPECT_EQ(screen.mode, 1);
+}
+
+TEST_F(SaveLoadTest, CaptionsOfThePageInTwoShades) {
+    BlockGlyphCalls glyphs;
+    glyphs.Attach(&presenter);
+    glyphs.images = calls.images;
+    std::strcpy(glyphs.settings.fontFace, "Face");
+    SetScreenCalls(&glyphs);
+    Use(50, "first");
+    Use(59, "last");
+    Use(60, "never");
+    screen.page = 5;
+    screen.SetMode(kScreenGame);
+    screen.SetLoadMode(1);
+    screen.Run();
+    // Row r of page 5 is slot 50 + r; slot 60 is on no page.
+    EXPECT_TRUE(glyphs.Has("glyphs 0,0 2000/00/00 00:00\x20\x81\x7C\x20" "first\x81\x40m"));
+    EXPECT_TRUE(glyphs.Has("glyphs 0,0 2000/00/00 00:00\x20\x81\x7C\x20" "last\x81\x40m"));
+    EXPECT_EQ(glyphs.Count("glyphs 0,0 NO DATA"), 8);
+    ASSERT_FALSE(glyphs.faces.empty());
+    EXPECT_EQ(glyphs.faces[0], "Face 20x10");
+    // Text in 0x444444 at (48, 117 + 42 r), its shadow in 0x888888 one pixel lower.
+    DrawingSurface* work = screen.workSurface;
+    screen.DrawPage(work);
+    for (int r : {0, 9}) {
+        const int y = 117 + 42 * r;
+        EXPECT_TRUE(Near(Pixel(work, 48 + 50, y), 0x444444)) << r;
+        EXPECT_TRUE(Near(Pixel(work, 48 + 50, y + 20), 0x888888)) << r;
+        EXPECT_TRUE(Near(Pixel(work, 48 + 100, y + 5), Px(kLoadBg), 6)) << r;  // uncovered: nearly the sheet
+        EXPECT_TRUE(Near(Pixel(work, 47, y + 5), Px(kLoadBg), 0)) << r;
+    }
+    screen.Release();
+    SetScreenCalls(&calls);
 }
 
 TEST_F(SaveLoadTest, HoverDrawing) {
