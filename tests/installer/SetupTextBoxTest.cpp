@@ -114,6 +114,7 @@ TEST_F(SetupTextBoxTest, LayoutTable) {
          {{100, 50, "a", 10, 20, 0x0080FF, 0}, {110, 50, "b", 10, 20, 0x010000, 0}}},
         {"italic and size by per cent", "@I@K050a@E@Bb", 200, 100, 1,
          {{100, 50, "a", 5, 10, kWhite, 1}, {105, 50, "b", 5, 10, kWhite, 0}}},
+        {"@K scales the current size", "@S030@K050ab", 200, 100, 1, {{100, 50, "ab", 7, 15, kWhite, 0}}},
         {"@S sets height and half width", "@S030ab", 200, 100, 1, {{100, 50, "ab", 15, 30, kWhite, 0}}},
         {"@D moves the pen down without a break", "a@D010b", 200, 100, 1,
          {{100, 50, "a", 10, 20, kWhite, 0}, {110, 60, "b", 10, 20, kWhite, 0}}},
