@@ -96,7 +96,8 @@ void GameScreenCalls::ClearWaitActive() { g_AppContext.waitActive = 0; }
 uint32_t GameScreenCalls::WaitDeadline() { return g_AppContext.waitDeadline; }
 void GameScreenCalls::ClearWaitDeadline() { g_AppContext.waitDeadline = 0; }
 
-void GameScreenCalls::RunScript(int32_t mode) { g_Scenario.Run(mode); }
+// The interpreter's mode is its scan flag: a screen always runs the story, whatever its own mode.
+void GameScreenCalls::RunScript(int32_t) { g_Scenario.Run(0); }
 void GameScreenCalls::JumpToChosenCase(int32_t number) { g_Scenario.JumpToChosenCase(number); }
 void GameScreenCalls::RestartScript() { g_Scenario.Restart(); }
 void GameScreenCalls::RefreshFlagWindow() { g_Scenario.RefreshFlagWindow(); }
