@@ -131,8 +131,14 @@ protected:
         s->UnlockPixels();
     }
     void PaintRgb(DrawingSurface* s, uint32_t (*f)(int32_t, int32_t)) const {
+        void* p = s->LockPixels();
         for (int32_t y = 0; y < s->GetHeight(); ++y)
-            for (int32_t x = 0; x < s->GetWidth(); ++x) Set(s, x, y, FromRgb(f(x, y)));
+            for (int32_t x = 0; x < s->GetWidth(); ++x) {
+                const size_t i = size_t(y) * s->GetPitch() + x;
+                if (Is16()) static_cast<uint16_t*>(p)[i] = uint16_t(FromRgb(f(x, y)));
+                else static_cast<uint32_t*>(p)[i] = FromRgb(f(x, y));
+            }
+        s->UnlockPixels();
     }
     static std::vector<uint32_t> Pixels(DrawingSurface* s) {
         std::vector<uint32_t> out;
@@ -228,6 +234,8 @@ TEST_P(TransitionEffectsTest, EachEffectTakesItsStepsAndEndsOnTheNewPicture) {
 }
 
 TEST_P(TransitionEffectsTest, LineBandFadesPresentEachLineAndEndOnTheNewPicture) {
+    // Thousands of presents; the stepping is the same in both families.
+    if (Is16()) GTEST_SKIP();
     for (TransitionType n : {82, 83}) {
         PaintRgb(Back(), OldRgb);
         const uint32_t presents = hl::PresentCount();
@@ -301,8 +309,11 @@ TEST_P(TransitionEffectsTest, SpinStepsThatRunLateDoNotSleep) {
 TEST_P(TransitionEffectsTest, SoftWipeDownBlendsItsBandByRow) {
     if (Is16()) {
         // Unpaced: no music service, no waits.
+        presenter->Present(nullptr);
+        const uint32_t presents = hl::PresentCount();
         Run(47);
         EXPECT_EQ(g_ticks, 0);
+        EXPECT_EQ(PresentHash(presents + 300), "0xfd647307f008e8c5");
         return;
     }
     std::vector<uint32_t> rows;
@@ -337,27 +348,31 @@ TEST_P(TransitionEffectsTest, DiagonalWipeRunsOnTheClockAloneForTwoSeconds) {
     EXPECT_EQ(PresentHash(presents + 20), Is16() ? "0xa694cf766ac39b7" : "0x7d63f00cc9505717");
 }
 
-TEST_P(TransitionEffectsTest, RandomTilesFollowTheSeed) {
-    auto reveal = [&] {
-        PaintRgb(Back(), OldRgb);
-        std::vector<int> order;
-        g_onTick = [&](int tick) {
-            if (tick == 1)
-                for (int t = 0; t < 300; ++t) order.push_back(Get(Back(), (t % 20) * 40 + 3, (t / 20) * 40 + 3) == New((t % 20) * 40 + 3, (t / 20) * 40 + 3));
-        };
-        platform::SRand(7);
-        g_ticks = 0;
-        Run(42);
-        g_onTick = nullptr;
-        return order;
+TEST_P(TransitionEffectsTest, RandomTilesComeInTheOrderOfTheSeededSwaps) {
+    // The order the effect makes from the same seed: 1000 swaps, first position drawn first.
+    platform::SRand(7);
+    int order[320];
+    for (int t = 0; t < 320; ++t) order[t] = t;
+    for (int s = 0; s < 1000; ++s) {
+        const int a = platform::Rand() % 320;
+        const int b = platform::Rand() % 320;
+        std::swap(order[a], order[b]);
+    }
+    int wrong = 0, checked = 0;
+    g_onTick = [&](int tick) {
+        if (tick != 1 && tick != 2 && tick != 17) return;
+        // Present m shows the tiles whose entries are 0 to 10m + 8.
+        for (int t = 0; t < 300; ++t) {
+            const int32_t x = (t % 20) * 40 + 39, y = (t / 20) * 40 + 39;
+            const bool shown = Get(Back(), x, y) == New(x, y);
+            wrong += shown != (order[t] <= 10 * tick + 8);
+            ++checked;
+        }
     };
-    const std::vector<int> first = reveal();
-    EXPECT_EQ(first, reveal());
-    int shown = 0;
-    for (int v : first) shown += v;
-    // The first present shows the tiles of order entries 0 to 18 (those that lie on screen).
-    EXPECT_LE(shown, 19);
-    EXPECT_GE(shown, 10);
+    platform::SRand(7);
+    Run(42);
+    EXPECT_EQ(checked, 900);
+    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Pixels(Back()), Pixels(image));
 }
 
@@ -367,28 +382,88 @@ TEST_P(TransitionEffectsTest, ShakeMovesTheOldPictureOnBlackThenShowsTheNew) {
     p.value[1] = 8;
     p.value[2] = 30;
     p.value[3] = 300;
-    int blackLeft = 0, blackRight = 0;
-    g_onTick = [&](int) {
-        // The old picture shifted by dx in -8..6 (even): one edge is black unless dx is 0.
-        if (Get(Back(), 0, 300) == 0 && Get(Back(), 799, 300) != 0) ++blackLeft;
-        if (Get(Back(), 799, 300) == 0 && Get(Back(), 0, 300) != 0) ++blackRight;
+    // Only the horizontal offset draws a number: rand() % 8 × 2 − 8.
+    platform::SRand(3);
+    std::vector<int32_t> offsets;
+    for (int i = 0; i < 10; ++i) offsets.push_back(platform::Rand() % 8 * 2 - 8);
+    int wrong = 0;
+    g_onTick = [&](int tick) {
+        const int32_t dx = offsets[size_t(tick - 1)];
+        for (int32_t x : {0, 1, 7, 400, 792, 793, 799}) {
+            const int32_t from = x - dx;
+            const uint32_t want = from >= 0 && from < 800 ? Old(from, 300) : 0;
+            wrong += Get(Back(), x, 300) != want;
+        }
     };
     platform::SRand(3);
     const uint32_t presents = hl::PresentCount();
     const uint64_t t0 = hl::Elapsed();
     Run(70, &p);
     EXPECT_EQ(g_ticks, 10);
+    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(hl::PresentCount() - presents, 11u);
     EXPECT_EQ(hl::Elapsed() - t0, 300u);
-    EXPECT_GT(blackLeft + blackRight, 0);
     EXPECT_EQ(Pixels(Back()), Pixels(image));
     // A duration of 0 goes straight to the new picture.
     PaintRgb(Back(), OldRgb);
     p.value[3] = 0;
     g_ticks = 0;
+    g_onTick = nullptr;
     Run(70, &p);
     EXPECT_EQ(g_ticks, 0);
     EXPECT_EQ(Pixels(Back()), Pixels(image));
+}
+
+struct GeometryCase {
+    TransitionType number;
+    int tick;  // the step whose picture is checked (1 = the first)
+    int32_t x, y;
+    bool fromNew;
+    int32_t fromX, fromY;  // the source pixel in that picture
+};
+
+// Where pixels come from in the middle of the splits and slides.
+const GeometryCase kGeometry[] = {
+    // 44, step k = 5: the halves pushed out by 100, the new picture between.
+    {44, 6, 0, 10, false, 100, 10},   {44, 6, 299, 10, false, 399, 10}, {44, 6, 300, 10, true, 300, 10},
+    {44, 6, 499, 10, true, 499, 10},  {44, 6, 500, 10, false, 400, 10}, {44, 6, 799, 10, false, 699, 10},
+    // 45, step m = 6: band 0 opened by 120, band 1 by 40, band 2 not yet.
+    {45, 7, 0, 5, false, 120, 5},     {45, 7, 280, 5, true, 280, 5},    {45, 7, 0, 125, false, 40, 125},
+    {45, 7, 361, 125, true, 361, 125}, {45, 7, 399, 250, false, 399, 250},
+    // 84 down, k = 10: new rows 400..599 on top, old shifted down by 200.
+    {84, 11, 5, 0, true, 5, 400},     {84, 11, 5, 199, true, 5, 599},   {84, 11, 5, 200, false, 5, 0},
+    // 85 up, k = 10.
+    {85, 11, 5, 0, false, 5, 200},    {85, 11, 5, 399, false, 5, 599},  {85, 11, 5, 400, true, 5, 0},
+    // 86 right, k = 10.
+    {86, 11, 0, 7, true, 600, 7},     {86, 11, 199, 7, true, 799, 7},   {86, 11, 200, 7, false, 0, 7},
+    // 87 left: the first step shows the old picture unmoved; k = 10 later.
+    {87, 1, 0, 7, false, 0, 7},       {87, 1, 799, 7, false, 799, 7},   {87, 11, 0, 7, false, 200, 7},
+    {87, 11, 600, 7, true, 0, 7},
+    // 49: 20-pixel columns from the right edge.
+    {49, 2, 759, 3, false, 759, 3},   {49, 2, 760, 3, true, 760, 3},
+    // 43 after k = 1: stripes 0-7, 16-23 from the left, 776-783, 792-799 from the right.
+    {43, 2, 23, 3, true, 23, 3},      {43, 2, 24, 3, false, 24, 3},     {43, 2, 776, 3, true, 776, 3},
+    {43, 2, 775, 3, false, 775, 3},
+    // 40 after pass 1: rows 0, 1, 20, 21.
+    {40, 2, 9, 21, true, 9, 21},      {40, 2, 9, 22, false, 9, 22},
+};
+
+TEST_P(TransitionEffectsTest, SplitsAndSlidesPlaceTheirPieces) {
+    for (TransitionType n : {40, 43, 44, 45, 49, 84, 85, 86, 87}) {
+        PaintRgb(Back(), OldRgb);
+        std::vector<std::pair<const GeometryCase*, uint32_t>> got;
+        g_onTick = [&](int tick) {
+            for (const GeometryCase& c : kGeometry)
+                if (c.number == n && c.tick == tick) got.push_back({&c, Get(Back(), c.x, c.y)});
+        };
+        g_ticks = 0;
+        Run(n);
+        EXPECT_FALSE(got.empty()) << n;
+        for (const auto& [c, value] : got) {
+            const uint32_t want = c->fromNew ? New(c->fromX, c->fromY) : Old(c->fromX, c->fromY);
+            EXPECT_EQ(value, want) << n << " step " << c->tick << " at " << c->x << "," << c->y;
+        }
+    }
 }
 
 TEST_P(TransitionEffectsTest, FlashScreensGreysThenEndsWhite) {
@@ -440,6 +515,69 @@ TEST_P(TransitionEffectsTest, ColourFlashStepsFifteenColoursOnTheClockAlone) {
     for (uint32_t i = 1; i <= 16; ++i) hashes.push_back(PresentHash(presents + i));
     std::sort(hashes.begin(), hashes.end());
     EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end());
+}
+
+struct PinnedFrame {
+    TransitionType number;
+    uint32_t present;  // 1 = the run's first present
+    const char* hash16;
+    const char* hash32;
+};
+
+// Middle frames of the effects that compute their pixels, pinned.
+const PinnedFrame kPinned[] = {
+    {20, 2, "0x22aac4899337b9e5", "0xb9548553d38fe025"},
+    {30, 8, "0x9648dc089c46a1e5", "0x26dbcad811eedac5"},
+    {30, 50, "0xe25ff0a3ab294e65", "0xc263e80a35790f25"},
+    {31, 20, "0xbb64d22124b9e525", "0xe43d08c104124c05"},
+    {33, 7, "0x9cdddd965048e006", "0xccae4cef22b07773"},
+    {36, 20, "0x67b36002ddba60e1", "0x21c4b92fcd7602bf"},
+    {60, 3, "0xe6a34884b20ce325", "0xdfb92d6c5147bf25"},
+    {61, 12, "0xb9004585bfed6a25", "0x49d7e11bd387325"},
+    {80, 40, "0xcf838dbb03c16e85", "0xb07166ed411bf6e5"},
+    {81, 60, "0xdc67d3a157de6a71", "0x3189b08292ab8b06"},
+    // The 16-bit soft wipes take hundreds of presents; 47 is pinned with its row test.
+    {47, 60, nullptr, "0x4c1cacc92aff78e5"},
+    {48, 30, nullptr, "0x545f77a29063957c"},
+};
+
+TEST_P(TransitionEffectsTest, MiddleFramesArePinned) {
+    for (const PinnedFrame& f : kPinned) {
+        if (!(Is16() ? f.hash16 : f.hash32)) continue;
+        PaintRgb(Back(), OldRgb);
+        // The window shows the old picture, whatever ran before.
+        presenter->Present(nullptr);
+        const uint32_t presents = hl::PresentCount();
+        Run(f.number);
+        const std::string want = Is16() ? f.hash16 : f.hash32;
+        EXPECT_EQ(PresentHash(presents + f.present), want) << f.number << " present " << f.present;
+    }
+}
+
+TEST_P(TransitionEffectsTest, WideDissolveAndCrossFadesPresentTheDestination) {
+    const Rect area{0, 0, 800, 600};
+    const Rect dest{0, 0, 800, 600 - 100};
+    auto rects = [&](TransitionType n) {
+        hl::ClearLog();
+        g_Transition.Start(image, n, nullptr, &area, &dest);
+        std::vector<std::string> out;
+        for (const std::string& line : hl::Log()) {
+            const size_t at = line.find(" rect=");
+            if (line.find("present ") != std::string::npos && at != std::string::npos)
+                out.push_back(line.substr(at + 6, line.find(' ', at + 6) - at - 6));
+        }
+        return out;
+    };
+    const std::vector<std::string> d12 = rects(12);
+    ASSERT_EQ(d12.size(), 16u);
+    EXPECT_EQ(d12[0], "0,0,800,500");
+    const std::vector<std::string> d21 = rects(21);
+    ASSERT_EQ(d21.size(), 8u);
+    EXPECT_EQ(d21[0], "0,0,800,500");
+    EXPECT_EQ(d21[7], "0,0,800,600");  // the final copy shows the area
+    const std::vector<std::string> d10 = rects(10);
+    ASSERT_EQ(d10.size(), 4u);
+    EXPECT_EQ(d10[0], "0,0,800,600");
 }
 
 // A rule image of 24-bit rows whose blue byte is level(x, y).
