@@ -287,6 +287,24 @@ TEST_F(GalleryTest, LeavingReleasesSurfacesAndSetsTheMusic) {
     EXPECT_EQ(presenter.GetSurfaceCount(), baseline);
 }
 
+// A visit that starts on the short page, or returns to it from the viewer, keeps its band.
+TEST_F(GalleryTest, ShortPageKeepsItsBandAfterEveryReset) {
+    Seen({151});
+    screen.page = 5;
+    Enter();
+    Step(40);
+    EXPECT_EQ(Pixel(calls.back, 100, 300), kShortBand);
+    HoverCell(1);
+    Step(1);
+    screen.Run();
+    ASSERT_EQ(screen.state, CgGalleryScreen::kStateViewer);
+    Step(27);
+    screen.Run();
+    ASSERT_EQ(screen.state, CgGalleryScreen::kStateIdle);
+    Step(39);
+    EXPECT_EQ(Pixel(calls.back, 100, 300), kShortBand);
+}
+
 TEST_F(GalleryTest, MissingThumbnailSheetLeavesSeenCellsEmpty) {
     Seen({0});
     calls.images.erase("p_cgtn01");
