@@ -526,6 +526,8 @@ struct PinnedFrame {
 
 // Middle frames of the effects that compute their pixels, pinned.
 const PinnedFrame kPinned[] = {
+    {25, 1, "0xdb632fb99d9c5565", "0x5dbed6b906ea2625"},
+    {27, 1, "0xaba3a8a35a4a1925", "0x145646b2f0bc2025"},
     {20, 2, "0x22aac4899337b9e5", "0xb9548553d38fe025"},
     {30, 8, "0x9648dc089c46a1e5", "0x26dbcad811eedac5"},
     {30, 50, "0xe25ff0a3ab294e65", "0xc263e80a35790f25"},
@@ -578,6 +580,21 @@ TEST_P(TransitionEffectsTest, WideDissolveAndCrossFadesPresentTheDestination) {
     const std::vector<std::string> d10 = rects(10);
     ASSERT_EQ(d10.size(), 4u);
     EXPECT_EQ(d10[0], "0,0,800,600");
+}
+
+TEST_P(TransitionEffectsTest, LockedPixelEffectsWithASmallPictureCopyIt) {
+    // These address 800 x 600 pixels directly; a smaller picture is only copied.
+    image = Make(400, 300);
+    PaintRgb(image, NewRgb);
+    hl::SetPollStep(50);
+    for (TransitionType n : {46, 47, 48, 50}) {
+        PaintRgb(Back(), OldRgb);
+        const uint32_t presents = hl::PresentCount();
+        EXPECT_EQ(Run(n), 1) << n;
+        EXPECT_EQ(hl::PresentCount() - presents, 1u) << n;
+        EXPECT_EQ(Get(Back(), 399, 299), New(399, 299)) << n;
+        EXPECT_EQ(Get(Back(), 400, 300), Old(400, 300)) << n;
+    }
 }
 
 // A rule image of 24-bit rows whose blue byte is level(x, y).
