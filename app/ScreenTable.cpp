@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "app/Screen.h"
 #include "screens/CgGalleryScreen.h"
+#include "screens/ConfigScreen.h"
 #include "screens/EndingScreen.h"
 #include "screens/GameScreen.h"
 #include "screens/LogoScreen.h"
@@ -24,6 +25,8 @@ Screen* CreateGameScreen(ScreenIndex index) {
         return new RecollectionScreen;
     case kScreenMusicRoom:
         return new MusicRoomScreen;
+    case kScreenConfig:
+        return new ConfigScreen;
     case kScreenSaveLoad:
         return new SaveLoadScreen;
     case kScreenEnding:
