@@ -368,6 +368,8 @@ void GameScreen::HandleChoiceInput() {
             calls.ReplaceCurrentMessage(kChoiceSpeaker, calls.SelectText(choice).c_str());
             calls.JumpToChosenCase(choice + 1);
             calls.SelectClose();
+            // The choices' frames leave the picture before the chosen case's first line.
+            calls.ShowStage();
             RunScript();
             items = ConfirmItems();
             in.Consume();

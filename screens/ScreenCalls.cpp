@@ -205,6 +205,11 @@ std::string GameScreenCalls::SelectText(int32_t index) {
 
 void GameScreenCalls::SelectDraw(int32_t hover) { g_SelectWindow.Draw(g_AppContext.backBuffer, hover); }
 void GameScreenCalls::SelectClose() { g_SelectWindow.Close(); }
+
+void GameScreenCalls::ShowStage() {
+    if (g_AppContext.backBuffer && g_Scenario.stage && g_Scenario.stage->GetWidth() > 0)
+        g_AppContext.backBuffer->Blit(0, 0, g_Scenario.stage, nullptr);
+}
 void GameScreenCalls::RegisterChoiceRects() { g_SelectWindow.RegisterHotSpots(); }
 
 namespace {

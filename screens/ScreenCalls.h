@@ -125,6 +125,8 @@ public:
     virtual std::string SelectText(int32_t index) { return std::string(); }
     virtual void SelectDraw(int32_t hover) {}
     virtual void SelectClose() {}
+    // The stage (background and layers) over the whole back buffer, as after a choice.
+    virtual void ShowStage() {}
     // Registers the choice hot-spots 11 + i.
     virtual void RegisterChoiceRects() {}
 
@@ -220,6 +222,7 @@ public:
     std::string SelectText(int32_t index) override;
     void SelectDraw(int32_t hover) override;
     void SelectClose() override;
+    void ShowStage() override;
     void RegisterChoiceRects() override;
 };
 

@@ -1,0 +1,233 @@
+// A whole road on the headless backend: a generated logo movie, the title, a new game
+// through a scene of the test's own (two speakers, a voice, background changes, a layer,
+// transitions and a choice), the volume indicator, the backlog, the script's way back to
+// the title, and the quit box. The parts sheets are the demo game's, taken out of its
+// archive as loose files; the scene's pictures and voice are made here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/MemoryFile.h"
+#include "engine/PackArchive.h"
+#include "platform/Sjis.h"
+#include "platform/ffmpeg/MovieFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string EngineName(const fs::path& p) {
+    std::string name = "Z:" + p.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
+// A 24-bit BMP of one colour with a lighter square in its middle (width a multiple of 4).
+void WriteBmp(const fs::path& p, int32_t w, int32_t h, uint32_t rgb, uint32_t square) {
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v), out += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t size = uint32_t(w) * uint32_t(h) * 3;
+    out += "BM";
+    u32(54 + size), u32(0), u32(54);
+    u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0), u32(size);
+    u32(2835), u32(2835), u32(0), u32(0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool in = x > w / 4 && x < w * 3 / 4 && y > h / 4 && y < h * 3 / 4;
+            const uint32_t c = in ? square : rgb;
+            out += char(c), out += char(c >> 8), out += char(c >> 16);
+        }
+    std::ofstream(p, std::ios::binary) << out;
+}
+
+// Half a second of a 16-bit mono tone.
+void WriteWav(const fs::path& p) {
+    const uint32_t rate = 22050, n = rate / 2;
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v), out += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    out += "RIFF";
+    u32(36 + n * 2);
+    out += "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out += "data";
+    u32(n * 2);
+    for (uint32_t i = 0; i < n; ++i) u16(uint16_t(int16_t(8000 * std::sin(i * 0.125))));
+    std::ofstream(p, std::ios::binary) << out;
+}
+
+const char kScene[] =
+    "CompileLevel 2\r\n"
+    "CgFull bg_fix_a\r\n"
+    "Effect 20\r\n"
+    "\xE5\xA4\x95\xE6\x9A\xAE\xE3\x82\x8C\xE3\x81\xAE\xE9\x81\x93\xE3\x80\x82\r\n"  // narration
+    "wfix0001\xE3\x83\x9F\xE3\x83\x8A\xE3\x80\x8C\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF"
+    "\xE3\x80\x82\xE3\x80\x8D\r\n"  // first speaker, with a voice
+    "CgMidAuto 2 ch_fix\r\n"
+    "Effect 10\r\n"
+    "\xE3\x82\xBD\xE3\x83\xA9\xE3\x80\x8C\xE3\x82\x84\xE3\x81\x82\xE3\x80\x82\xE3\x80\x8D\r\n"  // second speaker
+    "CgMidClearAll\r\n"
+    "CgFull bg_fix_b\r\n"
+    "Effect 22\r\n"
+    "Select\r\n"
+    "case \xE5\x8F\xB3\r\n"
+    "\t\xE3\x83\x9F\xE3\x83\x8A\xE3\x80\x8C\xE5\x8F\xB3\xE3\x80\x82\xE3\x80\x8D\r\n"
+    "\tbreak\r\n"
+    "case \xE5\xB7\xA6\r\n"
+    "\t\xE3\x82\xBD\xE3\x83\xA9\xE3\x80\x8C\xE5\xB7\xA6\xE3\x80\x82\xE3\x80\x8D\r\n"
+    "\tbreak\r\n"
+    "endselect\r\n"
+    "Program 0 0\r\n";
+
+// Frames by time and the end, from the headless log.
+struct RoadRun {
+    std::vector<std::pair<uint32_t, std::string>> presents;
+    uint32_t end = 0;
+    std::string At(uint32_t t) const {
+        std::string h;
+        for (const auto& p : presents)
+            if (p.first <= t) h = p.second;
+        return h;
+    }
+    // The first present at or after t whose frame is h; 0 when there is none.
+    uint32_t FirstFrom(uint32_t t, const std::string& h) const {
+        for (const auto& p : presents)
+            if (p.first >= t && p.second == h) return p.first;
+        return 0;
+    }
+};
+
+RoadRun ReadRun(const std::string& log) {
+    RoadRun r;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("t=", 0) != 0) continue;
+        const uint32_t t = uint32_t(std::stoul(line.substr(2)));
+        if (line.find(" present ") != std::string::npos && line.find("hash=") != std::string::npos)
+            r.presents.emplace_back(t, line.substr(line.find("hash=") + 5));
+        if (line.find("window destroy") != std::string::npos) r.end = t;
+    }
+    return r;
+}
+
+struct GameScene : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("scene_") + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+
+    fs::path MakeGame(const std::string& name) {
+        const fs::path game = root / name;
+        fs::create_directories(game / "cg");
+        fs::create_directories(game / "voice");
+        fs::create_directories(game / "movie");
+        fs::copy_file(kBuiltGame / "velm", game / "velm");
+        fs::copy(kBuiltGame / "bgm", game / "bgm", fs::copy_options::recursive);
+        fs::copy_file(kBuiltGame / "tovu_define.txt", game / "tovu_define.txt");
+        // The sheets as loose pictures, so the scene's own pictures stand beside them.
+        PackArchive archive;
+        EXPECT_EQ(archive.OpenArchive(EngineName(kBuiltGame / "cg" / "tovu_gra.pck").c_str()), 0);
+        for (int32_t i = 0; i < archive.GetCount(); ++i) {
+            MemoryFile entry;
+            const std::string entryName = archive.GetEntryName(i);
+            EXPECT_EQ(archive.ReadByNameToFile(entryName.c_str(), &entry), 0) << entryName;
+            std::ofstream(game / "cg" / entryName, std::ios::binary)
+                .write(entry.GetBuffer(), entry.GetBufferSize());
+        }
+        WriteBmp(game / "cg" / "bg_fix_a.bmp", 800, 600, 0x305080, 0x5080B0);
+        WriteBmp(game / "cg" / "bg_fix_b.bmp", 800, 600, 0x603020, 0xA06040);
+        WriteBmp(game / "cg" / "ch_fix.bmp", 200, 400, 0x00FF00, 0xE0C0A0);
+        WriteWav(game / "voice" / "wfix0001.wav");
+        platform::ffmpeg::MovieFixture logo;
+        logo.frames = 25;
+        logo.audio = false;
+        EXPECT_TRUE(platform::ffmpeg::WriteMovieFixture((game / "movie" / "logo.mpg").string(), logo));
+        std::ofstream(game / "tovu_sce.txt", std::ios::binary) << platform::Utf8ToSjis(kScene);
+        return game;
+    }
+
+    int Play(const fs::path& game, const std::string& input, const std::string& log, const std::string& mode) {
+        std::ofstream(game / "input.txt") << input;
+        const std::string cmd = "cd '" + game.string() +
+                                "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT=input.txt VELM_HEADLESS_LOG='" +
+                                (root / log).string() + "' ./velm " + mode + " > /dev/null 2>&1";
+        return std::system(cmd.c_str());
+    }
+
+    fs::path root;
+};
+
+// The road's events; the comments give the stage each line reaches.
+const char kRoad[] =
+    "1500 move 480 40\n"         // the title, after the one-second logo
+    "+300 click left 480 40\n"   // new game: the first background's transition
+    "+1500 click left 400 300\n" // the narration done: the first speaker with her voice
+    "+1200 click left 400 300\n" // the layer's transition, then the second speaker
+    "+1500 press F1\n"           // the volume indicator
+    "+200 press F2\n"
+    "+200 press F3\n"
+    "+200 press F4\n"
+    "+800 wheel 120 400 300\n"   // the backlog
+    "+800 click right 400 300\n"  // and out of it again
+    "+800 click left 400 300\n"  // the second background's transition, then the choice
+    "+2000 press DOWN\n"
+    "+300 press RETURN\n"        // the choice's first case
+    "+1000 click left 400 300\n" // the case's line done: the script goes back to the title
+    "+2000 press ESCAPE\n"       // the title's quit box
+    "+300 press LEFT\n"
+    "+200 press RETURN\n"        // Yes
+    "+5000 move 1 1\n";
+
+TEST_F(GameScene, TheWholeRoadIsDeterministicAndShowsEachStage) {
+    const fs::path a = MakeGame("a"), b = MakeGame("b");
+    ASSERT_EQ(Play(a, kRoad, "a.log", "3"), 0);
+    EXPECT_FALSE(fs::exists(a / "compile.log")) << ReadAll(a / "compile.log");
+    ASSERT_EQ(Play(b, kRoad, "b.log", "3"), 0);
+    const std::string logA = ReadAll(root / "a.log");
+    ASSERT_EQ(logA, ReadAll(root / "b.log"));
+    const RoadRun r = ReadRun(logA);
+
+    const std::string logo = r.At(600), title = r.At(1750), narration = r.At(3500), first = r.At(4700),
+                      second = r.At(6200), volume = r.At(6900), backlog = r.At(7700), back = r.At(8900),
+                      choice = r.At(11250), chosen = r.At(12000), titleAgain = r.At(14000),
+                      quitBox = r.At(14700);
+    const std::set<std::string> stages = {logo, title, narration, first, second, volume, backlog, back, choice,
+                                          chosen, quitBox};
+    EXPECT_EQ(stages.size(), 11u) << "every stage shows its own picture";
+    EXPECT_EQ(titleAgain, title) << "the script's way back shows the title as at first";
+    // The quit box's Yes ends the program before the last scripted event.
+    EXPECT_GT(r.end, 14700u);
+    EXPECT_LT(r.end, 16000u);
+    // Known frames: the title, the two speakers (the second with the layer), the volume
+    // indicator, the backlog, the choice and the chosen case's line with the choices gone.
+    EXPECT_EQ(title, "0x1a411ac824e4f002");
+    EXPECT_EQ(first, "0x8ff0900415c10cd1");
+    EXPECT_EQ(second, "0x6e0617fa8a3ca3");
+    EXPECT_EQ(volume, "0x8b60dedfeec40c57");
+    EXPECT_EQ(backlog, "0x2da2f4cd3816377d");
+    EXPECT_EQ(choice, "0xa12f3f31a4685a7e");
+    EXPECT_EQ(chosen, "0xc35a3a3610287841");
+}
+
+}  // namespace
