@@ -217,6 +217,7 @@ const StepCase kStepCases[] = {
 
 TEST_P(TransitionEffectsTest, EachEffectTakesItsStepsAndEndsOnTheNewPicture) {
     const std::vector<uint32_t> fresh = Pixels(image);
+    const int32_t surfaces = presenter->GetSurfaceCount();
     for (const StepCase& c : kStepCases) {
         PaintRgb(Back(), OldRgb);
         g_ticks = 0;
@@ -229,7 +230,8 @@ TEST_P(TransitionEffectsTest, EachEffectTakesItsStepsAndEndsOnTheNewPicture) {
             EXPECT_EQ(Pixels(Back()), fresh) << c.number;
         }
         // Where the surfaces come back to the presenter, none is left behind.
-        EXPECT_EQ(presenter->GetSurfaceCount(), int32_t(3 + made.size() - 1)) << c.number;
+        EXPECT_EQ(presenter->GetSurfaceCount(), surfaces) << c.number;
+        EXPECT_EQ(g_Transition.work->GetWidth(), 0) << c.number;  // its pixels freed
     }
 }
 
