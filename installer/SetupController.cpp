@@ -19,6 +19,10 @@ void SetupController::SetDefaultColours() {
 }
 
 void SetupController::Reset() {
+    if (copySource) platform::CloseFile(copySource);
+    if (copyDest) platform::CloseFile(copyDest);
+    copySource = copyDest = 0;
+    runActive = 0;  // a finish after the reset has nothing left to undo
     launchFolder.Clear();
     filePath.Clear();
     uninstallMode = 0;

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "installer/SetupHotSpots.h"
 #include "installer/SetupImageBuffer.h"
 #include "installer/SetupPage.h"
 #include "installer/SetupSurface.h"
+#include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "installer/SetupTokenizer.h"
 
@@ -119,6 +121,52 @@ public:
     void PostInstallActions();
     // KB (1000 bytes) the chosen components need.
     int64_t spaceTotal = 0;
+
+    // --- installation engine
+    int CreateInstallFolders();
+    int SetupProgressPage(int mode);
+    int CopyStep();
+    int DeleteStep();
+    int DrawProgress();
+    int RollbackInstall();
+    int DeleteInstalledFiles();
+    // The install root, plus the sub-folder when PATH or PATHSILENT is on.
+    std::string DestinationFolder() const;
+    // The last page with an install block, or null.
+    InstallBlock* LastInstallBlock();
+    const InstallBlock* LastInstallBlock() const;
+
+    // --- install record and shortcuts
+    int CheckInstallRecord(std::string_view recordPath);
+    std::string RecordFolder() const;
+    std::string RecordPath() const;
+    std::string ComposeInstallRecord() const;
+    int WriteInstallRecord();
+    std::string StartMenuFolder() const;
+
+    // One file to copy (or delete): its source and its path below the destination folder.
+    struct FileEntry {
+        std::string source;
+        std::string relative;
+        int32_t id = 0;
+    };
+    std::vector<FileEntry> fileList;
+    int32_t position = 0;
+    int32_t chunkCounter = 0;
+    int64_t kbCopied = 0;
+    int32_t overallPercent = 0;
+    int32_t filePercent = 0;
+    platform::FileHandle copySource = 0;
+    platform::FileHandle copyDest = 0;
+    uint32_t copySize = 0;
+    int32_t successPage = -1;
+    int32_t failurePage = -1;
+    int32_t runActive = 0;   // between StartInstall and FinishInstall
+    int32_t listFailed = 0;  // a source folder could not be listed: the run must fail
+    SetupPage progressPage;
+    // The installer files this run put into the destination folder (removed on failure).
+    std::vector<std::string> copiedInstallerFiles;
+    std::array<int32_t, 10> recordIds{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     // --- system
     int32_t vista = 0;

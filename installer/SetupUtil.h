@@ -1,6 +1,7 @@
 #pragma once
 // Path checks and folder chains of the installer, on Windows-style Shift-JIS paths.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/Window.h"
@@ -16,3 +17,7 @@ int RemoveDirectoryChain(std::string_view path);
 platform::WindowHandle SubProgOwner();
 // The installer's own free-space look-up, in KB.
 int GetFreeDiskKb(char drive, uint64_t* kb);
+// Whether the program file is in use (the game is running), so it cannot be replaced.
+bool SetupIsProgramRunning(std::string_view path);
+// Tests decide it themselves; null restores the real check.
+void SetupSetProgramRunningHook(std::function<bool(std::string_view)> hook);

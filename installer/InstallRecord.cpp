@@ -1,0 +1,288 @@
+// What follows a finished run: the installer's own copy, the shortcuts and the install
+// record (written after an installation, read by every later start), the game start,
+// and the clean-up after an uninstallation.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/SetupController.h"
+#include "installer/SetupMain.h"
+#include "installer/SetupString.h"
+#include "installer/SetupTexts.h"
+#include "installer/SetupUtil.h"
+#include "installer/SubProg.h"
+#include "platform/FileSystem.h"
+#include "platform/Shell.h"
+#include "platform/Sjis.h"
+
+namespace {
+
+// The Windows folder of the systems that keep the record there.
+const char* const kWindowsFolder = "C:\\WINDOWS";
+const char* const kRecordSignature = "◇◆　Quor　2004　◆◇";
+
+std::function<bool(std::string_view)> g_runningHook;
+
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '\\') s += '\\';
+    return s;
+}
+
+std::string DriveRoot(std::string_view path) { return std::string(path.substr(0, std::min<std::size_t>(3, path.size()))); }
+
+// Removes the empty folders of path (ending in "\") from the leaf upwards, but none of
+// stop and above: the special folders the installer's own folders live in stay.
+void RemoveFoldersBelow(std::string path, const std::string& stop) {
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    std::string limit = stop;
+    while (!limit.empty() && limit.back() == '\\') limit.pop_back();
+    while (path.size() > limit.size() && path.size() > 3 &&
+           platform::CompareNoCase(std::string_view(path).substr(0, limit.size()), limit) == 0) {
+        if (!platform::RemoveDirectory(path)) break;
+        const std::size_t cut = path.find_last_of('\\');
+        if (cut == std::string::npos) break;
+        path.resize(cut);
+    }
+}
+
+// The folder below which the installer's own start-menu folder lives.
+std::string StartMenuBase(const SetupController& c) {
+    if (c.nt5)
+        return DriveRoot(kWindowsFolder) + "Documents and Settings\\" + std::string(c.profileName.view()) +
+               SJ("\\スタート メニュー\\プログラム\\");
+    if (c.vista) return GetSpecialFolder(platform::CSIDL_PROGRAMS) + "\\";
+    return std::string(kWindowsFolder) + SJ("\\ｽﾀｰﾄ ﾒﾆｭｰ\\ﾌﾟﾛｸﾞﾗﾑ\\");
+}
+
+std::string RecordBase(const SetupController& c) {
+    if (c.nt5) return DriveRoot(kWindowsFolder) + "Documents and Settings\\" + std::string(c.profileName.view()) + "\\Application Data\\";
+    if (c.vista) return GetSpecialFolder(platform::CSIDL_APPDATA) + "\\";
+    return std::string(kWindowsFolder) + "\\";
+}
+
+std::string DesktopLink(const SetupController& c) {
+    return GetSpecialFolder(platform::CSIDL_DESKTOPDIRECTORY) + "\\" + std::string(c.applicationName.view()) + ".lnk";
+}
+
+// The folder the record names, when it is one the installer can start from and empty.
+bool AcceptableRecordFolder(std::string_view folder) { return IsValidPath(folder) && folder.size() > 3; }
+
+}  // namespace
+
+void SetupSetProgramRunningHook(std::function<bool(std::string_view)> hook) { g_runningHook = std::move(hook); }
+
+bool SetupIsProgramRunning(std::string_view path) {
+    if (g_runningHook) return g_runningHook(path);
+    const platform::FileHandle f = platform::OpenFile(path, platform::FileAccess::Read, platform::FileCreation::OpenExisting);
+    if (!f) return true;
+    platform::CloseFile(f);
+    return false;
+}
+
+std::string SetupController::StartMenuFolder() const {
+    return StartMenuBase(*this) + "Quor\\" + std::string(applicationName.view()) + "\\";
+}
+
+std::string SetupController::RecordFolder() const {
+    if (nt5 || vista) return RecordBase(*this) + "Quor\\";
+    return RecordBase(*this);
+}
+
+std::string SetupController::RecordPath() const { return RecordFolder() + std::string(infoFile.view()); }
+
+std::string SetupController::ComposeInstallRecord() const {
+    std::string r = "\"" + DestinationFolder() + "\"\r\n";
+    if (const InstallBlock* b = LastInstallBlock()) {
+        for (int k = b->lastComponent; k >= 0; --k)
+            if (b->components[k].selected && b->components[k].id >= 0) r += std::to_string(b->components[k].id) + " ";
+    } else {
+        r += "0";
+    }
+    r += "\r\n";
+    r += "\r\n\r\n/" + std::string(79, '*') + "\r\n";
+    r += SJ("このファイルは、Quor製品「") + std::string(applicationName.view()) + SJ("」がインストールされているかを") + "\r\n";
+    for (const char* line : {"識別するファイルです。また、同時にアンインストール情報にもなります。",
+                             "もし、インストール先を移動などで変更した場合は、上記のパスも同じパスに変更して下さい。",
+                             "ゲームを削除した場合は、こちらのファイルも削除していただいてかまいません。",
+                             "（通常は、アンインストール時に自動的に削除されます）", "",
+                             "なお、このファイルはなるべく操作しないようお願いいたします。", "", kRecordSignature})
+        r += SJ(line) + "\r\n";
+    r += std::string(79, '*') + "/\r\n";
+    return r;
+}
+
+int SetupController::WriteInstallRecord() {
+    const std::string folder = RecordFolder();
+    if (nt5 || vista) CreateDirectoryChain(folder);
+    // Written whole, however long the names: a cut record would name the wrong folder.
+    const std::string text = ComposeInstallRecord();
+    return platform::WriteWholeFileAtomic(folder + std::string(infoFile.view()), text.data(), text.size()) ? 1 : 0;
+}
+
+int SetupController::CheckInstallRecord() { return CheckInstallRecord(RecordPath()); }
+
+int SetupController::CheckInstallRecord(std::string_view recordPath) {
+    const std::string path(recordPath);
+    const platform::FileHandle probe = platform::OpenFile(path, platform::FileAccess::Read, platform::FileCreation::OpenExisting);
+    if (!probe) return 0;
+    platform::CloseFile(probe);
+    if (autorun) {
+        const int choice = ShowGameMenu();
+        if (choice != 2) {
+            SetupTokenizer t;
+            if (choice == 1 && t.Load(path.c_str())) {
+                const std::string folder = t.ReadToken(260);
+                if (AcceptableRecordFolder(folder)) {
+                    platform::SetCurrentDirectory(folder);
+                    platform::ShellExecute(WithSlash(folder) + std::string(exeFile.view()), folder);
+                }
+            }
+            return 2;  // the program ends here, without its pages
+        }
+    }
+    SetupTokenizer t;
+    if (!t.Load(path.c_str())) {
+        platform::DeleteFile(path);
+        return 0;
+    }
+    const std::string root = t.ReadToken(1000);
+    // An edited record must not make a drive root (or worse) the folder to empty.
+    if (!AcceptableRecordFolder(root) || !installRoot.Assign(root)) return 0;
+    recordIds.fill(-1);
+    for (int32_t& slot : recordIds) {
+        const std::string token = t.ReadToken();
+        if (SetupIsNumber(token)) slot = SetupToInteger(token);
+    }
+    const std::string game = WithSlash(root) + std::string(exeFile.view());
+    if (!platform::FileExists(game)) {
+        platform::DeleteFile(path);
+        installRoot.Clear();
+        return 0;
+    }
+    if (SetupIsProgramRunning(game)) return 2;
+    uninstallMode = 1;
+    return 1;
+}
+
+int SetupController::LaunchGame() {
+    const int i = CurrentPageIndex();
+    SetupText* pane = nullptr;
+    if (i >= 0) {
+        if (!pages[i].paneText) pages[i].paneText = std::make_unique<OptionBlock>();
+        pane = &pages[i].paneText->paneText;
+        if (!savedPaneFlags[i]) {
+            savedPaneTexts[i].Assign(pane->view());
+            savedPaneFlags[i] = 1;
+        }
+        pane->Clear();
+    }
+    SetupTokenizer t;
+    if (t.Load(RecordPath().c_str())) {
+        const std::string folder = t.ReadToken(260);
+        if (AcceptableRecordFolder(folder)) {
+            platform::SetCurrentDirectory(folder);
+            platform::ShellExecute(WithSlash(folder) + std::string(exeFile.view()), folder);
+            platform::DestroyWindow(window);
+            return 1;
+        }
+    }
+    if (pane)
+        pane->Assign("@c" + std::string(errorColour.view()) +
+                     SJ("ファイルが存在していないか、壊れています！@cffffff@nゲームの起動に失敗しました！"));
+    return 1;
+}
+
+int SetupController::CopyInstaller() {
+    if (setupExe.empty()) return 0;
+    const std::string d = DestinationFolder();
+    if (d.empty()) return 0;
+    std::string base(setupExe.view());
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos) base.resize(dot);  // a name without "." is its own base
+    const std::string launch = WithSlash(std::string(launchFolder.view()));
+    std::vector<platform::FindData> found;
+    if (!platform::FindFiles(launch + base + ".*", &found)) return 0;
+    int copied = 0;
+    for (const platform::FindData& f : found) {
+        if (f.directory) continue;
+        // From the launch folder by its full name: the current folder may have moved.
+        if (platform::CopyFile(launch + f.name, d + f.name, false)) {
+            copiedInstallerFiles.push_back(d + f.name);
+            copied = 1;
+        }
+    }
+    const std::string first = WithSlash(std::string(firstLaunchFolder.view()));
+    if (!first.empty() && platform::CompareNoCase(first, launch) != 0) {
+        for (const std::string& name : {std::string(setupExe.view()), std::string("install.ist")})
+            if (platform::CopyFile(first + name, d + name, false)) copiedInstallerFiles.push_back(d + name);
+    }
+    return copied;
+}
+
+void SetupController::PostInstallActions() {
+    const std::string app(applicationName.view());
+    const std::string s = StartMenuFolder();
+    if (uninstallMode) {
+        const std::string f = WithSlash(std::string(installRoot.view()));
+        if (f.size() <= 3) return;
+        std::vector<platform::FindData> links;
+        platform::FindFiles(s + "*.LNK", &links);
+        for (const platform::FindData& l : links)
+            if (!l.directory) platform::DeleteFile(s + l.name);
+        platform::SetCurrentDirectory(platform::TempFolder());
+        RemoveFoldersBelow(s, StartMenuBase(*this));
+        if (GetOption(kOptionSaveData)) {
+            if (!saveFolder.empty()) {
+                const std::string sf = f + std::string(saveFolder.view()) + "\\";
+                std::vector<platform::FindData> saves;
+                platform::FindFiles(sf + "*.*", &saves);
+                for (const platform::FindData& e : saves) platform::DeleteFile(sf + e.name);
+                RemoveFoldersBelow(sf, f);
+            } else {
+                for (const SetupPath& name : saveFiles)
+                    if (!name.empty()) platform::DeleteFile(f + std::string(name.view()));
+            }
+        }
+        if (GetOption(kOptionCg)) {
+            const std::string cg = f + "SaveCG\\";
+            std::vector<platform::FindData> pictures;
+            platform::FindFiles(cg + "*.*", &pictures);
+            for (const platform::FindData& e : pictures)
+                if (!e.directory) platform::DeleteFile(cg + e.name);
+            RemoveFoldersBelow(cg, f);
+        }
+        DeleteInstalledFiles();
+        if (const InstallBlock* b = LastInstallBlock())
+            for (int32_t slot : recordIds)
+                for (int k = b->lastComponent; k >= 0; --k)
+                    if (slot >= 0 && b->components[k].id == slot && !b->components[k].folder.empty())
+                        RemoveFoldersBelow(f + WithSlash(std::string(b->components[k].folder.view())), f);
+        platform::DeleteFile(RecordPath());
+        if (nt5 || vista) RemoveFoldersBelow(RecordFolder(), RecordBase(*this));
+        platform::DeleteFile(DesktopLink(*this));
+        RemoveDirectoryChain(f);
+        return;
+    }
+
+    const std::string d = DestinationFolder();
+    if (d.empty()) return;
+    CopyInstaller();
+    CreateDirectoryChain(s);
+    if (!vista) platform::ShellExecute(s);
+    const std::string game = d + std::string(exeFile.view());
+    const std::string gameLink = s + app + ".lnk";
+    // The game starts in its own folder on every system (it tidies its current folder).
+    CreateShortcut(game, gameLink, "", "", d, game, 0);
+    if (GetOption(kOptionExecute)) platform::ShellExecute(vista ? game : gameLink, d);
+    if (readmeOption) {
+        const std::string readme = d + std::string(readmeFile.view());
+        const std::string readmeLink = s + SJ("お読み下さい.lnk");
+        CreateShortcut(readme, readmeLink, "", "", d, readme, 0);
+        if (GetOption(kOptionReadme)) platform::ShellExecute(readmeLink, d);
+    }
+    const std::string uninstaller = d + std::string(setupExe.view());
+    CreateShortcut(uninstaller, s + "Uninstall.lnk", "", "", d, uninstaller, 0);
+    if (GetOption(kOptionShortcut)) CreateShortcut(game, DesktopLink(*this), "", "", d, game, 0);
+    WriteInstallRecord();
+}

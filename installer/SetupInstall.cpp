@@ -1,0 +1,504 @@
+// The installation engine: the list of files to copy, one copy step per turn of the
+// main loop with its progress display, and the undoing of a failed installation. The
+// uninstallation runs through the same list and progress page.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "installer/SetupController.h"
+#include "installer/SetupMain.h"
+#include "installer/SetupTextBox.h"
+#include "installer/SetupTexts.h"
+#include "installer/SetupUtil.h"
+#include "installer/SubProg.h"
+#include "platform/FileSystem.h"
+#include "platform/Sjis.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 1048576;
+constexpr int kEscapeCode = 1091;
+constexpr int kMenuArea = 15;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
+
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '\\') s += '\\';
+    return s;
+}
+
+// The name after the last "\" (a trailing byte of a double-byte character is no separator).
+std::string BaseName(std::string_view path) {
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (path[i] == '\\') cut = i + 1;
+    }
+    return std::string(path.substr(cut));
+}
+
+std::string RightAligned(int64_t value, int width) {
+    std::string s = std::to_string(value);
+    if (int(s.size()) < width) s.insert(0, std::size_t(width - int(s.size())), ' ');
+    return s;
+}
+
+}  // namespace
+
+InstallBlock* SetupController::LastInstallBlock() {
+    for (int i = lastPage; i >= 0; --i)
+        if (pages[i].install) return pages[i].install.get();
+    return nullptr;
+}
+
+const InstallBlock* SetupController::LastInstallBlock() const {
+    return const_cast<SetupController*>(this)->LastInstallBlock();
+}
+
+std::string SetupController::DestinationFolder() const {
+    std::string d(installRoot.view());
+    if (d.empty()) return d;
+    if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) d = WithSlash(d) + std::string(installSubFolder.view());
+    return WithSlash(d);
+}
+
+void SetupController::ClearFileList() {
+    fileList.clear();
+    listFailed = 0;
+}
+
+// Appends every file of folder (ending in "\"); relative is the path kept below the
+// destination. False when the folder cannot be listed.
+static bool ListFolder(SetupController& c, const std::string& folder, const std::string& relative, int32_t id,
+                       int32_t* componentSize, bool skipSaveFiles) {
+    std::vector<platform::FindData> found;
+    if (!platform::FindFiles(folder + "*.*", &found)) return false;
+    for (const platform::FindData& f : found) {
+        if (f.directory) continue;
+        if (skipSaveFiles) {
+            bool keep = false;
+            for (const SetupPath& s : c.saveFiles)
+                if (!s.empty() && EqualsNoCase(s.view(), f.name)) keep = true;
+            if (keep) continue;
+        }
+        c.fileList.push_back({folder + f.name, relative + f.name, id});
+        if (componentSize) *componentSize += int32_t(f.size);
+    }
+    return true;
+}
+
+int SetupController::BuildFileList() {
+    if (uninstallMode) {
+        const bool skip = !GetOption(kOptionSaveData);
+        const std::string root = WithSlash(std::string(installRoot.view()));
+        if (root.empty()) return 0;
+        if (const InstallBlock* b = LastInstallBlock()) {
+            for (int32_t slot : recordIds) {
+                if (slot < 0) continue;
+                for (int k = b->lastComponent; k >= 0; --k) {
+                    const SetupComponent& comp = b->components[k];
+                    if (comp.id != slot) continue;
+                    const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+                    if (!ListFolder(*this, root + rel, rel, comp.id, nullptr, skip)) return 0;
+                }
+            }
+        } else if (!ListFolder(*this, root, std::string(), 0, nullptr, skip)) {
+            return 0;
+        }
+        return fileList.empty() ? 0 : 1;
+    }
+
+    spaceTotal = 0;
+    // Recomputed for each list, so a component deselected since the last build asks for no disc.
+    discFlags = 0;
+    const std::string source = WithSlash(std::string(launchFolder.view())) + std::string(filePath.view());
+    InstallBlock* b = LastInstallBlock();
+    if (!b) {
+        std::vector<platform::FindData> found;
+        if (!platform::FindFiles(WithSlash(source) + "*.*", &found)) {
+            listFailed = 1;
+            return 0;
+        }
+        for (const platform::FindData& f : found) {
+            if (f.directory) continue;
+            fileList.push_back({WithSlash(source) + f.name, f.name, 0});
+            spaceTotal += f.size / 1000 + 1;
+        }
+        return fileList.empty() ? 0 : 1;
+    }
+    for (int k = 0; k <= b->lastComponent; ++k) {
+        SetupComponent& comp = b->components[k];
+        if (comp.id < 50) comp.size = 0;
+        if (!comp.selected || comp.id < 0) continue;
+        if (comp.id >= 50) {
+            discFlags |= comp.id < 100 ? 1 : 16;
+        } else {
+            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+            if (!ListFolder(*this, WithSlash(source) + rel, rel, comp.id, &comp.size, false)) {
+                listFailed = 1;
+                return 0;
+            }
+        }
+        spaceTotal += uint32_t(comp.size) / 1000 + 1;
+    }
+    return fileList.empty() ? 0 : 1;
+}
+
+static void AddDiscFiles(SetupController& c, char drive, int32_t low, int32_t high) {
+    InstallBlock* b = c.LastInstallBlock();
+    if (!b) return;
+    const std::string base = std::string(1, drive) + ":\\" + std::string(c.filePath.view());
+    for (int k = 0; k <= b->lastComponent; ++k) {
+        SetupComponent& comp = b->components[k];
+        if (!comp.selected || comp.id < low || comp.id > high) continue;
+        const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+        // A disc folder that cannot be listed would leave the installation incomplete.
+        if (!ListFolder(c, base + rel, rel, comp.id, &comp.size, false)) c.listFailed = 1;
+    }
+}
+
+void SetupController::AddDisc2Files(char drive) { AddDiscFiles(*this, drive, 50, 99); }
+void SetupController::AddDisc3Files(char drive) { AddDiscFiles(*this, drive, 100, INT32_MAX); }
+
+int SetupController::CreateInstallFolders() {
+    const std::string d = DestinationFolder();
+    if (d.empty()) return 0;
+    if (const InstallBlock* b = LastInstallBlock()) {
+        int handled = 0;
+        for (int k = 0; k <= b->lastComponent; ++k) {
+            const SetupComponent& comp = b->components[k];
+            if (!comp.selected || comp.id < 0) continue;
+            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+            if (!CreateDirectoryChain(d + rel)) return 0;
+            handled = 1;
+        }
+        if (handled) return 1;
+    }
+    return CreateDirectoryChain(d);
+}
+
+int SetupController::SetupProgressPage(int mode) {
+    hotSpots.RemoveAll();
+    RegisterEscapeHotSpot();
+    progressPage.Clear();
+    progressPage.id = 0;
+    progressPage.kind = 3;
+    progressPage.nextPage = 1;
+    progressPage.divide = -1;
+    progressPage.paneText = std::make_unique<OptionBlock>();
+    if (mode == 1) {
+        progressPage.title.Assign(SJ("アンインストール"));
+        return 1;
+    }
+    progressPage.title.Assign(SJ("インストール"));
+    progressPage.lastItem = 0;
+    SetupMenuItem& item = progressPage.items[0];
+    item.action = kActionExit;
+    item.secondPage = -1;
+    item.textId = -1;
+    item.partCounter = 0;
+    item.label.Assign(SJ("中断(Escキー)"));
+    item.help.Assign(SJ("インストールを中断します"));
+    // The menu of the progress page.
+    const int32_t mw = menuRect.right - menuRect.left, mh = menuRect.bottom - menuRect.top;
+    images[0].Tint(menuRect.left, menuRect.top, mw, mh, windowTint);
+    SetupTextBox menu(surface, images[0], menuRect.left + 6, menuRect.top + 6, mw - 6, mh - 6);
+    menu.DrawMarkup("@c" + std::string(menuColour.view()) + std::string(progressPage.title.view()) + "@n@cffffff" +
+                    std::string(item.label.view()));
+    SetupTextBox help(surface, images[0], helpRect.left + 12, helpRect.top + 12, helpRect.right - helpRect.left - 20,
+                      helpRect.bottom - helpRect.top - 12);
+    help.DrawMarkup(item.help.view());
+    DrawProgress();
+    return 1;
+}
+
+int SetupController::StartInstall(int32_t success, int32_t failure) {
+    successPage = success;
+    failurePage = failure;
+    g_Disc2Done = g_Disc3Done = 0;
+    copiedInstallerFiles.clear();
+    int r;
+    if (!uninstallMode) {
+        if (!CreateInstallFolders()) return 0;
+        overallPercent = filePercent = 0;
+        position = chunkCounter = 0;
+        kbCopied = 0;
+        state = kStateCopyDisc1;
+        runActive = 1;
+        SetupProgressPage(0);
+        r = CopyStep();
+    } else {
+        overallPercent = 0;
+        position = 0;
+        state = kStateCopyDisc1;
+        runActive = 1;
+        SetupProgressPage(1);
+        ClearFileList();
+        BuildFileList();
+        r = DeleteStep();
+    }
+    if (state == kStateListDone && r == 1) {
+        // Discs 2 and 3 are the main loop's to ask for.
+        if (uninstallMode || discFlags == 0) FinishInstall(1);
+        return 1;
+    }
+    if (r == 1) return 1;
+    FinishInstall(0);
+    RegisterMenuHotSpots();
+    DrawMenu();
+    RedrawPane();
+    return 0;
+}
+
+namespace {
+
+// Moves exactly n bytes; a short read or write is a failure, not a zero-filled chunk.
+bool MoveChunk(platform::FileHandle from, platform::FileHandle to, uint32_t n) {
+    if (n == 0) return true;
+    std::vector<uint8_t> buffer(n, 0);
+    uint32_t got = 0, put = 0;
+    if (!platform::ReadFile(from, buffer.data(), n, &got) || got != n) return false;
+    if (!platform::WriteFile(to, buffer.data(), n, &put) || put != n) return false;
+    return true;
+}
+
+}  // namespace
+
+int SetupController::CopyStep() {
+    if (fileList.empty() || installRoot.empty() || listFailed) return 0;
+    if (filePercent == 100) filePercent = 0;
+    if (position >= int32_t(fileList.size())) state = kStateListDone;
+    uint32_t n = 0;
+    bool complete = false;
+    const auto closeBoth = [this] {
+        if (copySource) platform::CloseFile(copySource);
+        if (copyDest) platform::CloseFile(copyDest);
+        copySource = copyDest = 0;
+    };
+    if (state >= kStateCopyDisc1 && state <= kStateCopyDisc3) {
+        const FileEntry& e = fileList[std::size_t(position)];
+        copySource = platform::OpenFile(e.source, platform::FileAccess::Read, platform::FileCreation::OpenExisting);
+        if (!copySource) return 0;
+        copySize = platform::GetFileSize(copySource);
+        if (copySize == 0xFFFFFFFFu) {
+            closeBoth();
+            return 0;
+        }
+        n = std::min(copySize, kChunk);
+        copyDest = platform::OpenFile(DestinationFolder() + e.relative, platform::FileAccess::Write,
+                                      platform::FileCreation::CreateAlways);
+        if (!copyDest) {
+            closeBoth();
+            return 0;
+        }
+        if (!MoveChunk(copySource, copyDest, n)) {
+            closeBoth();
+            return 0;
+        }
+        if (copySize <= kChunk) {
+            complete = true;
+        } else {
+            state = kStateLargeFile;
+            ++chunkCounter;
+        }
+    } else if (state == kStateLargeFile) {
+        const uint32_t remaining = copySize - uint32_t(chunkCounter) * kChunk;
+        n = std::min(remaining, kChunk);
+        if (!MoveChunk(copySource, copyDest, n)) {
+            closeBoth();
+            return 0;
+        }
+        if (remaining > kChunk) {
+            ++chunkCounter;
+        } else {
+            complete = true;
+            state = kStateCopyDisc1;
+        }
+    } else if (state != kStateListDone) {
+        closeBoth();
+        return 0;
+    }
+    if (complete) {
+        // The source stays as it is: only the copy was created with normal attributes.
+        closeBoth();
+        ++position;
+    }
+    if (chunkCounter == 0 || complete) {
+        chunkCounter = 0;
+        filePercent = 100;
+        kbCopied += n / 1000;
+    } else {
+        const uint32_t kb = copySize / 1000;
+        filePercent = kb ? int32_t(std::min<uint64_t>(100, (uint64_t(chunkCounter) * kChunk / 10) / kb)) : 100;
+        kbCopied += 1048;
+    }
+    if (spaceTotal <= 0) {
+        overallPercent = 100;  // nothing predicted: the copy counts as all of it
+    } else {
+        kbCopied = std::min<int64_t>(kbCopied, spaceTotal);
+        overallPercent = int32_t(std::min<int64_t>(100, kbCopied * 100 / spaceTotal));
+    }
+    if (state < kStateListDone) DrawProgress();
+    return 1;
+}
+
+int SetupController::InstallTick() {
+    const int r = CopyStep();
+    if (r == 0 || state == kStateListDone) return r;
+    const int c = hotSpots.QueryAtPointer(inputWord, lastKey);
+    const int f = c < 0 ? -1 : c % 1000;
+    if (f != focus) {
+        previousFocus = focus;
+        focus = f;
+    }
+    if (c == kEscapeCode) {
+        if (ConfirmQuit(0) == 0) return 0;
+    } else if (c >= 1000 + kMenuArea && c <= 1000 + kMenuArea + progressPage.lastItem) {
+        // The only item is the abandon button.
+        if (ConfirmQuit(0) == 0) return 0;
+    }
+    inputWord = 0;
+    lastKey = 0;
+    return 1;
+}
+
+int SetupController::DeleteStep() {
+    if (fileList.empty() || installRoot.empty()) return 0;
+    if (position >= int32_t(fileList.size())) state = kStateListDone;
+    if (state == kStateCopyDisc1) {
+        platform::DeleteFile(fileList[std::size_t(position)].source);
+        ++position;
+    }
+    overallPercent = state == kStateListDone ? 100 : int32_t(int64_t(position) * 100 / int64_t(fileList.size()));
+    if (state < kStateListDone) DrawProgress();
+    return 1;
+}
+
+int SetupController::UninstallTick() {
+    const int r = DeleteStep();
+    if (r == 0 || state == kStateListDone) return r;
+    const int c = hotSpots.QueryAtPointer(inputWord, lastKey);
+    if (c == kEscapeCode) ConfirmQuit(0);  // only tells that it cannot be stopped
+    inputWord = 0;
+    lastKey = 0;
+    return 1;
+}
+
+int SetupController::DrawProgress() {
+    if (!progressPage.paneText) return 0;
+    const int32_t L = paneRect.left, T = paneRect.top;
+    SetupText& pane = progressPage.paneText->paneText;
+    pane.Clear();
+    surface.Fill(L + 18, T + 100, 404, 68, 0x000000);
+    const int32_t p = overallPercent;
+    const uint32_t c = p >= 85 ? 0 : uint32_t(255 - 3 * p);
+    std::string name;
+    if (position < int32_t(fileList.size())) name = BaseName(fileList[std::size_t(position)].source);
+    else if (!fileList.empty()) name = BaseName(fileList.back().source);
+    if (name.size() < 12) name.insert(0, 12 - name.size(), ' ');
+    const std::string count = RightAligned(position, 4) + " / " + RightAligned(int64_t(fileList.size()), 4);
+    std::string text;
+    if (!uninstallMode) {
+        text = SJ("@cff5500▼インストール済みファイル▼@n@cffffff　 ") + RightAligned(kbCopied, 7) + " / " +
+               RightAligned(spaceTotal, 7) + SJ(" KByte　　　　  　") + RightAligned(p, 3) + "%@n";
+        if (p) surface.Fill(L + 20, T + 102, 4 * p, 32, 0x0000FF);
+        text += "@n@n@n@n@n@n@c" + std::string(installColour.view()) + SJ("@n@cffffff　　　") + count + SJ(" 個　 ") + name +
+                SJ(" 　") + RightAligned(filePercent, 3) + SJ("%@n@c00ccff▲コピー中ファイル▲@n");
+        if (filePercent) surface.Fill(L + 20, T + 134, 4 * filePercent, 32, 0xFF0000u | c);
+    } else {
+        text = SJ("@cffcc00@n▼削除中ファイル▼@n@cffffff　 ") + count + SJ(" 個　　") + name;
+        if (p) surface.Fill(L + 20, T + 102, 4 * p, 64, (c << 16) | 0x00FF00u);
+    }
+    pane.Assign(text);
+    images[0].GrabFromSurface(surface, L + 18, T + 100, 404, 68, L + 18, T + 100);
+    surface.ShowRegion(L + 18, T + 100, 404, 68);
+    SetupTextBox box(surface, images[0], L + 12, T + 12, paneRect.right - L - 20, paneRect.bottom - T - 12);
+    box.DrawMarkup(pane.view());
+    return 1;
+}
+
+int SetupController::RollbackInstall() {
+    if (copySource) platform::CloseFile(copySource);
+    if (copyDest) platform::CloseFile(copyDest);
+    copySource = copyDest = 0;
+    const std::string d = DestinationFolder();
+    // Never through an empty destination: the names would resolve against the current folder.
+    if (d.empty()) return 0;
+    for (auto it = fileList.rbegin(); it != fileList.rend(); ++it) platform::DeleteFile(d + it->relative);
+    if (const InstallBlock* b = LastInstallBlock())
+        for (int k = b->lastComponent; k >= 0; --k) {
+            const SetupComponent& comp = b->components[k];
+            if (!comp.selected || comp.folder.empty()) continue;
+            RemoveDirectoryChain(d + WithSlash(std::string(comp.folder.view())));
+        }
+    return 1;
+}
+
+// The temporary folder is made current so the installation folder is not in use.
+static void LeaveInstallFolder(const SetupController& c) {
+    std::string temp;
+    if (c.nt5) {
+        const std::string root(c.installRoot.view().substr(0, std::min<std::size_t>(3, c.installRoot.size())));
+        temp = root + "Documents and Settings\\" + std::string(c.profileName.view()) + "\\Local Settings\\Temp\\";
+    } else {
+        temp = platform::TempFolder();
+    }
+    if (!platform::SetCurrentDirectory(temp)) platform::SetCurrentDirectory(platform::TempFolder());
+}
+
+int SetupController::DeleteInstalledFiles() {
+    if (setupExe.empty() || installRoot.empty()) return 0;
+    LeaveInstallFolder(*this);
+    if (!uninstallMode) {
+        // A failed installation removes only what it put there: files that were in the
+        // chosen folder before stay.
+        for (const std::string& f : copiedInstallerFiles) platform::DeleteFile(f);
+        copiedInstallerFiles.clear();
+        return 1;
+    }
+    const std::string folder = WithSlash(std::string(installRoot.view()));
+    if (folder.size() <= 3) return 0;  // never empty a whole drive
+    std::vector<platform::FindData> found;
+    platform::FindFiles(folder + "*.*", &found);
+    const bool keepSaves = !GetOption(kOptionSaveData);
+    for (const platform::FindData& f : found) {
+        if (f.directory) continue;
+        bool keep = false;
+        if (keepSaves)
+            for (const SetupPath& s : saveFiles)
+                if (!s.empty() && EqualsNoCase(s.view(), f.name)) keep = true;
+        if (!keep) platform::DeleteFile(folder + f.name);
+    }
+    return 1;
+}
+
+void SetupController::FinishInstall(int success) {
+    // A second finish (the window reset after an abandoned run) has nothing to undo.
+    if (!runActive) return;
+    runActive = 0;
+    if (!success) {
+        if (!uninstallMode) {
+            RollbackInstall();
+            DeleteInstalledFiles();
+            const std::string d = DestinationFolder();
+            if (!d.empty()) RemoveDirectoryChain(d);
+            const int32_t w = paneRect.right - paneRect.left, h = paneRect.bottom - paneRect.top;
+            images[3].CopyToPicture(images[0], paneRect.left, paneRect.top, w, h, paneRect.left, paneRect.top);
+            images[0].Tint(paneRect.left, paneRect.top, w, h, windowTint);
+            images[0].CopyToSurface(surface, paneRect.left, paneRect.top, w, h, paneRect.left, paneRect.top);
+        }
+        state = kStateFailure;
+        history[0] = failurePage;
+    } else {
+        state = kStateSuccess;
+        history[0] = successPage;
+    }
+    historyDepth = 0;
+    position = 0;
+    chunkCounter = 0;
+    kbCopied = 0;
+}
