@@ -21,6 +21,9 @@ constexpr uint32_t kChunk = 1048576;
 constexpr int kEscapeCode = 1091;
 constexpr int kMenuArea = 15;
 
+// Surface colours are 0x00BBGGRR.
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
 std::string WithSlash(std::string s) {
@@ -405,13 +408,13 @@ int SetupController::DrawProgress() {
     if (!uninstallMode) {
         text = SJ("@cff5500▼インストール済みファイル▼@n@cffffff　 ") + RightAligned(kbCopied, 7) + " / " +
                RightAligned(spaceTotal, 7) + SJ(" KByte　　　　  　") + RightAligned(p, 3) + "%@n";
-        if (p) surface.Fill(L + 20, T + 102, 4 * p, 32, 0x0000FF);
+        if (p) surface.Fill(L + 20, T + 102, 4 * p, 32, Rgb(0, 0, 255));
         text += "@n@n@n@n@n@n@c" + std::string(installColour.view()) + SJ("@n@cffffff　　　") + count + SJ(" 個　 ") + name +
                 SJ(" 　") + RightAligned(filePercent, 3) + SJ("%@n@c00ccff▲コピー中ファイル▲@n");
-        if (filePercent) surface.Fill(L + 20, T + 134, 4 * filePercent, 32, 0xFF0000u | c);
+        if (filePercent) surface.Fill(L + 20, T + 134, 4 * filePercent, 32, Rgb(255, 0, c));
     } else {
         text = SJ("@cffcc00@n▼削除中ファイル▼@n@cffffff　 ") + count + SJ(" 個　　") + name;
-        if (p) surface.Fill(L + 20, T + 102, 4 * p, 64, (c << 16) | 0x00FF00u);
+        if (p) surface.Fill(L + 20, T + 102, 4 * p, 64, Rgb(c, 255, 0));
     }
     pane.Assign(text);
     images[0].GrabFromSurface(surface, L + 18, T + 100, 404, 68, L + 18, T + 100);

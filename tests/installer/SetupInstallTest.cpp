@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "InstallerBoxes.h"
+#include "installer/SetupController.h"
+#include "installer/SetupTexts.h"
+#include "installer/SetupUtil.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "platform/Volumes.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+platform::LResult Plain(platform::WindowHandle h, uint32_t m, platform::WParam wp, platform::LParam lp) {
+    return platform::DefWindowProc(h, m, wp, lp);
+}
+
+std::string Random(std::size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (char& ch : s) ch = char(g());
+    return s;
+}
+
+struct Part {
+    int32_t id;
+    const char* folder;
+    int selected;
+};
+
+// A launch folder (disc 1), a disc-2 folder, a destination and the user's special
+// folders, all inside the test's own folder.
+class SetupInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::UseBackend(platform::BackendKind::Headless);
+        platform::headless::Reset();
+        platform::headless::SetDesktopMode({1024, 768, 16, 60});
+        platform::UseTextBackend(platform::TextBackendKind::Test);
+        platform::ClearShellLog();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : name)
+            if (ch == '/') ch = '_';
+        native_ = std::string(VELM_BINARY_DIR) + "/engine_" + name;
+        std::system(("rm -rf '" + native_ + "'").c_str());
+        root_ = platform::WindowsPathFromNative(native_);
+        platform::CreateDirectory(root_);
+        setenv("XDG_CACHE_HOME", (native_ + "/cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (native_ + "/data").c_str(), 1);
+        setenv("XDG_DESKTOP_DIR", (native_ + "/desktop").c_str(), 1);
+        for (const char* f : {"\\disc1", "\\disc1\\src", "\\disc2", "\\disc2\\src", "\\data", "\\data\\applications", "\\desktop"})
+            platform::CreateDirectory(root_ + f);
+        previous_ = platform::GetCurrentDirectory();
+        platform::SetCurrentDirectory(root_ + "\\disc1");
+        platform::SetDiscsForTest({{'Q', platform::DRIVE_CDROM, native_ + "/disc2", "DISC2"}});
+        window_ = platform::CreateMainWindow("t", Plain);
+        ASSERT_NE(window_, 0u);
+        c_ = Controller();
+        boxes_.Install();
+    }
+    void TearDown() override {
+        boxes_.Remove();
+        SetupSetProgramRunningHook(nullptr);
+        platform::SetChoiceAnswerForTest(0);
+        platform::SetCurrentDirectory(previous_);
+        platform::ClearDiscsForTest();
+        platform::UseTextBackend(platform::TextBackendKind::FreeType);
+        if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    }
+    std::unique_ptr<SetupController> Controller() {
+        auto c = std::make_unique<SetupController>();
+        c->window = window_;
+        c->surface.Initialise(window_, 640, 480);
+        for (auto& i : c->images) i.Create(640, 480);
+        c->hotSpots.Bind(window_);
+        c->menuRect = {16, 16, 216, 300};
+        c->paneRect = {132, 16, 624, 400};
+        c->helpRect = {16, 410, 624, 470};
+        c->state = kStateReady;
+        c->history[0] = 10;
+        c->vista = 1;
+        c->launchFolder.Assign(root_ + "\\disc1\\");
+        c->firstLaunchFolder.Assign(root_ + "\\disc1\\");
+        c->filePath.Assign("src\\");
+        c->installRoot.Assign(root_ + "\\dest\\");
+        c->applicationName.Assign("Tovu");
+        c->exeFile.Assign("tovu");
+        c->setupExe.Assign("install");
+        c->infoFile.Assign("tovu.inf");
+        c->readmeFile.Assign("readme.txt");
+        c->saveFiles[0].Assign("save.dat");
+        c->saveFiles[1].Assign("GLOBAL.SAV");
+        return c;
+    }
+    // An install page with the given components and an option page.
+    void Script(SetupController& c, const std::vector<Part>& parts, std::vector<std::pair<int32_t, int32_t>> options = {}) {
+        SetupPage& p = c.pages[++c.lastPage];
+        p.id = 10;
+        p.title.Assign("Install");
+        p.install = std::make_unique<InstallBlock>();
+        for (const Part& part : parts) {
+            SetupComponent& k = p.install->components[++p.install->lastComponent];
+            k.id = part.id;
+            k.folder.Assign(part.folder);
+            k.selected = part.selected;
+        }
+        SetupPage& o = c.pages[++c.lastPage];
+        o.id = 11;
+        o.title.Assign("Options");
+        o.options = std::make_unique<OptionBlock>();
+        for (auto [kind, on] : options) {
+            SetupOption& opt = o.options->options[++o.options->lastOption];
+            opt.kind = kind;
+            opt.on = on;
+            opt.label.Assign("x");
+        }
+    }
+    void Put(const std::string& path, const std::string& bytes) {
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(root_ + "\\" + path, bytes.data(), bytes.size())) << path;
+    }
+    std::string Get(const std::string& path) {
+        std::string b;
+        return platform::ReadWholeFile(root_ + "\\" + path, &b) ? b : std::string("<missing>");
+    }
+    bool Exists(const std::string& path) { return platform::FileExists(root_ + "\\" + path); }
+    // Runs ticks until the list is done; false on a failed step.
+    bool RunToListDone(SetupController& c, int* steps = nullptr) {
+        for (int n = 0; n < 1000; ++n) {
+            if (c.state == kStateListDone) return true;
+            if (steps) ++*steps;
+            if (!(c.uninstallMode ? c.UninstallTick() : c.InstallTick())) return false;
+        }
+        return false;
+    }
+    bool ShellHas(const std::string& what, const std::string& path) {
+        for (const auto& r : platform::ShellLog())
+            if (r.what == what && r.path == path) return true;
+        return false;
+    }
+
+    std::string native_, root_, previous_;
+    platform::WindowHandle window_ = 0;
+    std::unique_ptr<SetupController> c_;
+    BoxLog boxes_;
+};
+
+TEST_F(SetupInstall, WholeInstallationFromDiscOneThenDiscTwo) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {20, "data", 1}, {21, "skip", 0}, {55, "extra", 1}});
+    const std::string big = Random(2097152, 1), huge = Random(3670016, 2), small = Random(999, 3), disc2 = Random(1048577, 4);
+    Put("disc1\\src\\game.bin", big);
+    Put("disc1\\src\\one.txt", "x");
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    platform::CreateDirectory(root_ + "\\disc1\\src\\skip");
+    Put("disc1\\src\\data\\huge.pak", huge);
+    Put("disc1\\src\\data\\small.bin", small);
+    Put("disc1\\src\\skip\\unwanted.bin", "no");
+    // The disc-2 folder is the drive, FilePath and the component folder.
+    platform::CreateDirectory(root_ + "\\disc2\\src\\extra");
+    Put("disc2\\src\\extra\\movie.dat", disc2);
+    Put("disc1\\install", "ELF");
+    Put("disc1\\install.ist", "#START");
+
+    ASSERT_EQ(c.BuildFileList(), 1);
+    EXPECT_EQ(c.discFlags, 1);
+    ASSERT_EQ(c.fileList.size(), 4u);
+    // KB of 1000 bytes plus one per component; the disc-2 size comes from the script (0 here).
+    EXPECT_EQ(c.spaceTotal, (2097152 + 1) / 1000 + 1 + (3670016 + 999) / 1000 + 1 + 0 + 1);
+
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    EXPECT_EQ(c.state, kStateLargeFile);  // the first file is larger than a megabyte
+    int steps = 1;
+    ASSERT_TRUE(RunToListDone(c, &steps));
+    // 2 MiB in two steps, 3.5 MiB in four, the two small ones in one each, one more to finish.
+    EXPECT_EQ(steps, 2 + 4 + 1 + 1 + 1);
+    EXPECT_EQ(c.chunkCounter, 0);
+    EXPECT_LE(c.overallPercent, 100);
+
+    // Disc 2, as the main loop does it after the prompt.
+    ASSERT_EQ(c.CopyInstaller(), 1);
+    c.state = kStateCopyDisc2;
+    c.AddDisc2Files('Q');
+    ASSERT_EQ(c.fileList.size(), 5u);
+    ASSERT_TRUE(RunToListDone(c));
+    EXPECT_EQ(c.overallPercent, 100);  // more data than predicted never goes past 100
+    c.FinishInstall(1);
+    EXPECT_EQ(c.state, kStateSuccess);
+    EXPECT_EQ(c.history[0], 30);
+
+    EXPECT_EQ(Get("dest\\game.bin"), big);
+    EXPECT_EQ(Get("dest\\one.txt"), "x");
+    EXPECT_EQ(Get("dest\\data\\huge.pak"), huge);
+    EXPECT_EQ(Get("dest\\data\\small.bin"), small);
+    EXPECT_EQ(Get("dest\\extra\\movie.dat"), disc2);
+    EXPECT_EQ(Get("dest\\install"), "ELF");
+    EXPECT_EQ(Get("dest\\install.ist"), "#START");
+    EXPECT_FALSE(Exists("dest\\skip"));
+    EXPECT_FALSE(Exists("dest\\unwanted.bin"));
+}
+
+TEST_F(SetupInstall, ProgressOfALargeFileStepByStep) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    Put("disc1\\src\\big.bin", Random(3670016, 5));
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.spaceTotal, 3671);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+
+    const std::string pane(c.progressPage.paneText->paneText.view());
+    EXPECT_EQ(pane, SJ("@cff5500▼インストール済みファイル▼@n@cffffff　    1048 /    3671 KByte　　　　  　 28%@n"
+                       "@n@n@n@n@n@n@cff00ff@n@cffffff　　　   0 /    1 個　      big.bin 　 28%@n@c00ccff▲コピー中ファイル▲@n"));
+    // The blue overall bar is 4 pixels per per cent, 32 high.
+    const int32_t x = c.paneRect.left + 20, y = c.paneRect.top + 102;
+    ASSERT_EQ(c.surface.BytesPerPixel(), 2);
+    EXPECT_EQ(c.surface.Row16(y)[x + 4 * 28 - 1], 0x001F);
+    EXPECT_EQ(c.surface.Row16(y + 31)[x], 0x001F);
+    EXPECT_EQ(c.surface.Row16(y)[x + 4 * 28], 0);
+
+    struct Expect {
+        int32_t file, kb, overall;
+    };
+    const std::vector<Expect> rest = {{57, 2096, 57}, {85, 3144, 85}, {100, 3668, 99}};
+    for (const Expect& e : rest) {
+        ASSERT_EQ(c.InstallTick(), 1);
+        EXPECT_EQ(c.filePercent, e.file);
+        EXPECT_EQ(c.kbCopied, e.kb);
+        EXPECT_EQ(c.overallPercent, e.overall);
+    }
+    // At 85 per cent and more the file bar is pure red.
+    EXPECT_EQ(c.surface.Row16(c.paneRect.top + 134)[x], 0x7C00);
+}
+
+TEST_F(SetupInstall, EmptyFilesAreCopiedAndShortListsFail) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {20, "data", 1}});
+    Put("disc1\\src\\empty.txt", "");
+    // The "data" folder is missing from the disc: the list is incomplete.
+    EXPECT_EQ(c.BuildFileList(), 0);
+    EXPECT_EQ(c.StartInstall(30, 31), 0);
+    EXPECT_EQ(c.state, kStateFailure);
+    EXPECT_EQ(c.history[0], 31);
+    EXPECT_FALSE(Exists("dest"));
+
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    c.state = kStateReady;
+    c.ClearFileList();
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    ASSERT_TRUE(RunToListDone(c));
+    EXPECT_EQ(Get("dest\\empty.txt"), "");
+}
+
+TEST_F(SetupInstall, AFailedCopyIsRolledBackAndLeavesEarlierFiles) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {20, "data", 1}});
+    Put("disc1\\src\\a.bin", Random(2000, 6));
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    Put("disc1\\src\\data\\b.bin", Random(2000, 7));
+    Put("disc1\\src\\data\\c.bin", Random(2000, 8));
+    Put("disc1\\src\\save.dat", "new");
+    platform::CreateDirectory(root_ + "\\dest");
+    Put("dest\\mine.txt", "the user's own");
+    Put("dest\\install", "copied installer");
+    ASSERT_EQ(c.BuildFileList(), 1);
+    // The second file of the data folder disappears after the list was built.
+    const std::string vanished = c.fileList.back().source;
+    ASSERT_TRUE(platform::DeleteFile(vanished));
+
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    int r = 1;
+    for (int n = 0; n < 10 && r == 1 && c.state != kStateListDone; ++n) r = c.InstallTick();
+    ASSERT_EQ(r, 0);
+    EXPECT_TRUE(Exists("dest\\a.bin"));
+    c.FinishInstall(0);
+    EXPECT_EQ(c.state, kStateFailure);
+    EXPECT_EQ(c.history[0], 31);
+    EXPECT_FALSE(Exists("dest\\a.bin"));
+    EXPECT_FALSE(Exists("dest\\save.dat"));
+    EXPECT_FALSE(Exists("dest\\data"));
+    EXPECT_EQ(Get("dest\\mine.txt"), "the user's own");
+
+    // A second finish (after the window's reset) has nothing left to remove.
+    Put("dest\\a.bin", "later");
+    c.FinishInstall(0);
+    EXPECT_EQ(Get("dest\\a.bin"), "later");
+}
+
+TEST_F(SetupInstall, EscapeDuringTheCopyAsksAndYesRemovesTheCopy) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    Put("disc1\\src\\a.bin", Random(2097152, 9));
+    Put("disc1\\src\\b.bin", Random(10, 9));
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    boxes_.answers = {platform::IDYES};
+    platform::PostMessage(window_, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    c.inputWord = 0x100;
+    c.lastKey = platform::VK_ESCAPE;
+    EXPECT_EQ(c.InstallTick(), 0);
+    ASSERT_EQ(boxes_.entries.size(), 1u);
+    EXPECT_EQ(boxes_.entries[0].text, SJ("中断しますか？"));
+    EXPECT_FALSE(Exists("dest\\a.bin"));
+    EXPECT_FALSE(Exists("dest"));
+}
+
+TEST_F(SetupInstall, RecordIsWrittenByteForByteAndReadBack) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {12, "voice", 1}, {13, "unused", 0}, {55, "movie", 1}});
+    ASSERT_EQ(c.WriteInstallRecord(), 1);
+    const std::string record = c.RecordPath();
+    EXPECT_EQ(record, root_ + "\\data\\Quor\\tovu.inf");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(record, &bytes));
+    const std::string expected =
+        "\"" + root_ + "\\dest\\\"\r\n55 12 0 \r\n\r\n\r\n/" + std::string(79, '*') + "\r\n" +
+        SJ("このファイルは、Quor製品「Tovu」がインストールされているかを\r\n"
+           "識別するファイルです。また、同時にアンインストール情報にもなります。\r\n"
+           "もし、インストール先を移動などで変更した場合は、上記のパスも同じパスに変更して下さい。\r\n"
+           "ゲームを削除した場合は、こちらのファイルも削除していただいてかまいません。\r\n"
+           "（通常は、アンインストール時に自動的に削除されます）\r\n\r\n"
+           "なお、このファイルはなるべく操作しないようお願いいたします。\r\n\r\n"
+           "◇◆　Quor　2004　◆◇\r\n") +
+        std::string(79, '*') + "/\r\n";
+    EXPECT_EQ(bytes, expected);
+
+    // Without the game program the record is stale: deleted, and installation is offered.
+    auto reader = Controller();
+    EXPECT_EQ(reader->CheckInstallRecord(), 0);
+    EXPECT_FALSE(platform::FileExists(record));
+
+    ASSERT_EQ(c.WriteInstallRecord(), 1);
+    platform::CreateDirectory(root_ + "\\dest");
+    Put("dest\\tovu", "game");
+    reader = Controller();
+    ASSERT_EQ(reader->CheckInstallRecord(), 1);
+    EXPECT_EQ(reader->uninstallMode, 1);
+    EXPECT_EQ(reader->installRoot, root_ + "\\dest\\");
+    const std::array<int32_t, 10> ids{55, 12, 0, -1, -1, -1, -1, -1, -1, -1};
+    EXPECT_EQ(reader->recordIds, ids);  // the comment block yields no ids
+
+    // The game running: the installer ends silently.
+    SetupSetProgramRunningHook([](std::string_view) { return true; });
+    EXPECT_EQ(Controller()->CheckInstallRecord(), 2);
+    SetupSetProgramRunningHook(nullptr);
+
+    // Non-number tokens leave their slot empty; a drive root is never taken as the folder.
+    const std::string odd = "\"" + root_ + "\\dest\\\" 7 x 9\r\n";
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(record, odd.data(), odd.size()));
+    reader = Controller();
+    ASSERT_EQ(reader->CheckInstallRecord(), 1);
+    EXPECT_EQ(reader->recordIds[0], 7);
+    EXPECT_EQ(reader->recordIds[1], -1);
+    EXPECT_EQ(reader->recordIds[2], 9);
+    const std::string rootRecord = "\"C:\\\" 0\r\n";
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(record, rootRecord.data(), rootRecord.size()));
+    reader = Controller();
+    EXPECT_EQ(reader->CheckInstallRecord(), 0);
+    EXPECT_EQ(reader->uninstallMode, 0);
+}
+
+TEST_F(SetupInstall, AutorunMenuAndTheGameItem) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    platform::CreateDirectory(root_ + "\\dest");
+    Put("dest\\tovu", "game");
+    ASSERT_EQ(c.WriteInstallRecord(), 1);
+    const std::string game = root_ + "\\dest\\tovu";
+
+    struct Row {
+        int choice;
+        int result;
+        bool started;
+    };
+    for (const Row& row : {Row{1, 2, true}, Row{2, 1, false}, Row{3, 2, false}, Row{0, 2, false}}) {
+        platform::ClearShellLog();
+        platform::SetChoiceAnswerForTest(row.choice);
+        auto r = Controller();
+        r->autorun = 1;
+        EXPECT_EQ(r->CheckInstallRecord(), row.result) << row.choice;
+        EXPECT_EQ(ShellHas("shell", game), row.started) << row.choice;
+    }
+
+    // The game item starts the game from the record; without the record the pane says why.
+    platform::ClearShellLog();
+    c.history[0] = 11;
+    c.pages[1].paneText = std::make_unique<OptionBlock>();
+    c.pages[1].paneText->paneText.Assign("before");
+    EXPECT_EQ(c.LaunchGame(), 1);
+    EXPECT_TRUE(ShellHas("shell", game));
+    platform::DeleteFile(c.RecordPath());
+    window_ = platform::CreateMainWindow("t", Plain);
+    c.window = window_;
+    EXPECT_EQ(c.LaunchGame(), 1);
+    EXPECT_EQ(c.pages[1].paneText->paneText.view(),
+              "@cff0000" + SJ("ファイルが存在していないか、壊れています！@cffffff@nゲームの起動に失敗しました！"));
+    EXPECT_EQ(c.savedPaneTexts[1].view(), "before");
+}
+
+// Installation, the actions after it, then uninstallation with and without the save data.
+class SetupUninstall : public SetupInstall, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetupUninstall, InstallShortcutsRecordThenUninstall) {
+    const int saveData = GetParam();
+    const std::vector<Part> parts = {{0, "", 1}, {20, "data", 1}};
+    const std::vector<std::pair<int32_t, int32_t>> options = {
+        {kOptionShortcut, 1}, {kOptionExecute, 1}, {kOptionReadme, 1}, {kOptionSaveData, saveData}, {kOptionCg, 1}};
+    SetupController& c = *c_;
+    Script(c, parts, options);
+    c.readmeOption = 1;
+    Put("disc1\\src\\tovu", "game");
+    Put("disc1\\src\\readme.txt", "read me");
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    Put("disc1\\src\\data\\a.pak", "pak");
+    Put("disc1\\install", "ELF");
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    ASSERT_TRUE(RunToListDone(c));
+    c.FinishInstall(1);
+    ASSERT_EQ(c.state, kStateSuccess);
+    platform::ClearShellLog();
+    c.PostInstallActions();
+
+    const std::string d = root_ + "\\dest\\";
+    const std::string s = root_ + "\\data\\applications\\Quor\\Tovu\\";
+    const std::string desktop = root_ + "\\desktop\\Tovu.lnk";
+    EXPECT_TRUE(ShellHas("shortcut", s + "Tovu.lnk"));
+    EXPECT_TRUE(ShellHas("shortcut", s + SJ("お読み下さい.lnk")));
+    EXPECT_TRUE(ShellHas("shortcut", s + "Uninstall.lnk"));
+    EXPECT_TRUE(ShellHas("shortcut", desktop));
+    EXPECT_TRUE(ShellHas("shell", d + "tovu"));                   // EXECUTE starts the game itself
+    EXPECT_TRUE(ShellHas("shell", s + SJ("お読み下さい.lnk")));  // README opens the readme
+    EXPECT_FALSE(ShellHas("shell", s));                           // the folder is not opened here
+    EXPECT_TRUE(platform::FileExists(s + "Uninstall.lnk"));
+    EXPECT_TRUE(platform::FileExists(desktop));
+    EXPECT_EQ(Get("dest\\install"), "ELF");
+    EXPECT_TRUE(platform::FileExists(c.RecordPath()));
+
+    // The game keeps its saves and pictures in the folder.
+    Put("dest\\save.dat", "progress");
+    Put("dest\\global.sav", "flags");
+    platform::CreateDirectory(d + "SaveCG");
+    Put("dest\\SaveCG\\cg01.bmp", "picture");
+
+    auto u = Controller();
+    Script(*u, parts, options);
+    ASSERT_EQ(u->CheckInstallRecord(), 1);
+    ASSERT_EQ(u->StartInstall(40, 41), 1);
+    EXPECT_EQ(u->progressPage.title.view(), SJ("アンインストール"));
+    // Escape cannot stop it.
+    u->inputWord = 0x100;
+    u->lastKey = platform::VK_ESCAPE;
+    ASSERT_EQ(u->UninstallTick(), 1);
+    ASSERT_EQ(boxes_.entries.size(), 1u);
+    EXPECT_EQ(boxes_.entries[0].text, SJ("アンインストールは中断できません！"));
+    ASSERT_TRUE(RunToListDone(*u));
+    u->FinishInstall(1);
+    EXPECT_EQ(u->state, kStateSuccess);
+    EXPECT_EQ(u->history[0], 40);
+    u->PostInstallActions();
+
+    EXPECT_FALSE(Exists("dest\\tovu"));
+    EXPECT_FALSE(Exists("dest\\install"));
+    EXPECT_FALSE(Exists("dest\\data"));
+    EXPECT_FALSE(Exists("dest\\SaveCG"));
+    EXPECT_FALSE(platform::FileExists(s));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\applications\\Quor"));
+    EXPECT_TRUE(platform::DirectoryExists(root_ + "\\data\\applications"));  // the special folder stays
+    EXPECT_FALSE(platform::FileExists(desktop));
+    EXPECT_FALSE(platform::FileExists(c.RecordPath()));
+    EXPECT_TRUE(platform::DirectoryExists(root_ + "\\data"));
+    if (saveData) {
+        EXPECT_FALSE(Exists("dest"));
+    } else {
+        EXPECT_EQ(Get("dest\\save.dat"), "progress");
+        EXPECT_EQ(Get("dest\\global.sav"), "flags");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveData, SetupUninstall, ::testing::Values(0, 1));
+
+TEST_F(SetupInstall, AnEmptyUninstallListShowsTheFailurePage) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    platform::CreateDirectory(root_ + "\\dest");
+    c.uninstallMode = 1;
+    c.recordIds[0] = 0;
+    EXPECT_EQ(c.StartInstall(40, 41), 0);
+    EXPECT_EQ(c.state, kStateFailure);
+    EXPECT_EQ(c.history[0], 41);
+}
+
+}  // namespace
