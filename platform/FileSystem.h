@@ -34,6 +34,9 @@ bool WriteFile(FileHandle file, const void* buffer, uint32_t n, uint32_t* done);
 bool SeekFile(FileHandle file, int64_t offset, int origin);
 // The size's low 32 bits (0xFFFFFFFF on failure).
 uint32_t GetFileSize(FileHandle file);
+// Gives `to` the access and modification times and the permission bits of `from` (so a
+// copied program stays runnable); the creation time cannot be set and is left alone.
+bool CopyFileMetadata(FileHandle from, FileHandle to);
 
 bool FileExists(std::string_view path);       // a file or a folder
 bool DirectoryExists(std::string_view path);

@@ -221,6 +221,14 @@ uint32_t GetFileSize(FileHandle file) {
     return uint32_t(uint64_t(st.st_size) & 0xFFFFFFFFu);
 }
 
+bool CopyFileMetadata(FileHandle from, FileHandle to) {
+    struct stat st{};
+    if (from <= 0 || to <= 0 || fstat(Fd(from), &st) != 0) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool timesOk = futimens(Fd(to), times) == 0;
+    return fchmod(Fd(to), st.st_mode & 0777) == 0 && timesOk;
+}
+
 bool FileExists(std::string_view path) { return ExistsNative(NativePath(path)); }
 
 bool DirectoryExists(std::string_view path) { return IsDirNative(NativePath(path)); }
