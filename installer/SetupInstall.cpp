@@ -326,7 +326,8 @@ int SetupController::CopyStep() {
         return 0;
     }
     if (complete) {
-        // The source stays as it is: only the copy was created with normal attributes.
+        // The copy gets the source's times; the source itself stays as it is.
+        platform::CopyFileMetadata(copySource, copyDest);
         closeBoth();
         ++position;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -158,6 +160,12 @@ TEST_F(SetupInstall, WholeInstallationFromDiscOneThenDiscTwo) {
     const std::string big = Random(2097152, 1), huge = Random(3670016, 2), small = Random(999, 3), disc2 = Random(1048577, 4);
     Put("disc1\\src\\game.bin", big);
     Put("disc1\\src\\one.txt", "x");
+    {
+        namespace fs = std::filesystem;
+        fs::permissions(platform::NativePath(root_ + "\\disc1\\src\\one.txt"), fs::perms(0750));
+        const fs::path g = platform::NativePath(root_ + "\\disc1\\src\\game.bin");
+        fs::last_write_time(g, fs::last_write_time(g) - std::chrono::hours(1000));
+    }
     platform::CreateDirectory(root_ + "\\disc1\\src\\data");
     platform::CreateDirectory(root_ + "\\disc1\\src\\skip");
     Put("disc1\\src\\data\\huge.pak", huge);
@@ -202,6 +210,11 @@ TEST_F(SetupInstall, WholeInstallationFromDiscOneThenDiscTwo) {
     EXPECT_EQ(Get("dest\\extra\\movie.dat"), disc2);
     EXPECT_EQ(Get("dest\\install"), "ELF");
     EXPECT_EQ(Get("dest\\install.ist"), "#START");
+    // Times and permission bits go with the file, so the game stays runnable.
+    namespace fs = std::filesystem;
+    const auto host = [&](const char* p) { return fs::path(platform::NativePath(root_ + "\\" + p)); };
+    EXPECT_EQ(fs::last_write_time(host("dest\\game.bin")), fs::last_write_time(host("disc1\\src\\game.bin")));
+    EXPECT_EQ(fs::status(host("dest\\one.txt")).permissions(), fs::perms(0750));
     EXPECT_FALSE(Exists("dest\\skip"));
     EXPECT_FALSE(Exists("dest\\unwanted.bin"));
 }
