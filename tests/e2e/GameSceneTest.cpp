@@ -107,12 +107,6 @@ struct RoadRun {
             if (p.first <= t) h = p.second;
         return h;
     }
-    // The first present at or after t whose frame is h; 0 when there is none.
-    uint32_t FirstFrom(uint32_t t, const std::string& h) const {
-        for (const auto& p : presents)
-            if (p.first >= t && p.second == h) return p.first;
-        return 0;
-    }
 };
 
 RoadRun ReadRun(const std::string& log) {
@@ -228,6 +222,65 @@ TEST_F(GameScene, TheWholeRoadIsDeterministicAndShowsEachStage) {
     EXPECT_EQ(backlog, "0x2da2f4cd3816377d");
     EXPECT_EQ(choice, "0xa12f3f31a4685a7e");
     EXPECT_EQ(chosen, "0xc35a3a3610287841");
+}
+
+// Every title item that opens a screen opens it, and Esc brings the title back with
+// that item lit; the quit box then ends the program.
+TEST_F(GameScene, TitleItemsOpenTheirScreensAndEscComesBack) {
+    const fs::path a = MakeGame("a");
+    struct Item {
+        const char* name;
+        int x, y;
+    };
+    const Item items[] = {{"load", 690, 40}, {"recollection", 490, 100}, {"gallery", 690, 100},
+                          {"music room", 490, 160}, {"configuration", 690, 160}};
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        std::ostringstream in;
+        in << "1500 move " << item.x << ' ' << item.y << "\n+300 move " << item.x << ' ' << item.y
+           << "\n+300 click left " << item.x << ' ' << item.y << "\n+2000 press ESCAPE\n+2000 press ESCAPE\n"
+           << "+300 press LEFT\n+200 press RETURN\n+5000 move 1 1\n";
+        ASSERT_EQ(Play(a, in.str(), "a.log", "3"), 0);
+        const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+        const std::string lit = r.At(2050), opened = r.At(4000), back = r.At(6050);
+        EXPECT_NE(lit, r.At(1400)) << "the item lights under the pointer";
+        EXPECT_NE(opened, lit);
+        EXPECT_EQ(r.At(3500), opened) << "the screen stays until Esc";
+        EXPECT_EQ(back, lit);
+        EXPECT_GT(r.end, 6500u);
+        EXPECT_LT(r.end, 7500u);
+    }
+}
+
+// The game's bar buttons open the save, load and configuration screens; Esc returns to
+// the game as it was.
+TEST_F(GameScene, GameBarOpensItsScreensAndEscComesBack) {
+    const fs::path a = MakeGame("a");
+    struct Button {
+        const char* name;
+        int y;
+    };
+    for (const Button& button : {Button{"save", 470}, Button{"load", 485}, Button{"configuration", 500}}) {
+        SCOPED_TRACE(button.name);
+        std::ostringstream in;
+        in << "1500 move 480 40\n+300 click left 480 40\n+2200 move 747 " << button.y << "\n+300 click left 747 "
+           << button.y << "\n+2000 press ESCAPE\n+2000 move 400 300\n+300 press Q\n+300 press LEFT\n"
+           << "+200 press RETURN\n+1500 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+5000 move 1 1\n";
+        ASSERT_EQ(Play(a, in.str(), "a.log", "3"), 0);
+        const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+        std::set<std::string> game;
+        for (const auto& p : r.presents)
+            if (p.first >= 4050 && p.first < 4300) game.insert(p.second);  // the game, its button lit
+        const std::string opened = r.At(6000);
+        EXPECT_EQ(game.count(opened), 0u) << "the screen is open";
+        bool gameAgain = false;
+        for (const auto& p : r.presents)
+            if (p.first >= 6700 && p.first < 8300) gameAgain = gameAgain || game.count(p.second) > 0;
+        EXPECT_TRUE(gameAgain) << "the game is shown again after Esc";
+        // Q and Yes reach the title, whose box quits.
+        EXPECT_GT(r.end, 10300u);
+        EXPECT_LT(r.end, 11500u);
+    }
 }
 
 }  // namespace
