@@ -7,6 +7,8 @@
 #include "app/InputState.h"
 #include "app/ScreenIndex.h"
 #include "screens/ConfigScreen.h"
+#include "screens/GameScreen.h"
+#include "screens/TitleScreen.h"
 #include "tests/screens/ScreenFakes.h"
 
 namespace {
@@ -14,7 +16,15 @@ namespace {
 // Sheet colours are COLORREFs; pixels read back as 0x00RRGGBB.
 uint32_t Px(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-constexpr uint32_t kBar = 0x0000C0, kActiveBar = 0x00C0C0;
+constexpr uint32_t kBar = 0x0000C0, kActiveBar = 0x00C0C0, kLitDisplay = 0x00C000, kMarkColour = 0xFF0000;
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > 2 || d < -2) return false;
+    }
+    return true;
+}
 
 // "p_config" with flat regions; every mask white.
 void PaintConfigSheet(DrawingSurface* s) {
@@ -24,7 +34,7 @@ void PaintConfigSheet(DrawingSurface* s) {
         {{0, 0, 800, 600}, 0x303030},        {{296, 600, 602, 625}, 0xA00000}, {{296, 625, 602, 650}, 0x00A000},
         {{296, 650, 602, 675}, 0xFFFFFF},    {{296, 870, 596, 889}, kBar},     {{296, 889, 596, 908}, kActiveBar},
         {{0, 900, 296, 925}, 0xFFFFFF},      {{602, 630, 694, 660}, 0xFFFFFF}, {{602, 696, 754, 732}, 0xFFFFFF},
-        {{296, 805, 574, 870}, 0xFFFFFF},
+        {{296, 805, 574, 870}, 0xFFFFFF},    {{148, 750, 296, 775}, kLitDisplay}, {{694, 600, 710, 616}, kMarkColour},
     };
     for (const auto& g : regions) s->FillRect(g.c, &g.r);
 }
@@ -465,4 +475,45 @@ TEST_F(ConfigTest, ChoosingAFaceShowsItAtOnceAndTheWindowTakesItOnLeaving) {
     Pick(42);
     Step(13);
     EXPECT_EQ(std::strlen(c.settings.fontFace), 30u);
+}
+
+// The title and the game open the page through the screen table's slot.
+TEST_F(ConfigTest, TitleAndGameOpenThePage) {
+    TitleScreen title;
+    c.screens[kScreenTitle] = &title;
+    c.current = kScreenTitle;
+    title.OpenConfig();
+    EXPECT_EQ(c.current, kScreenConfig);
+    EXPECT_EQ(screen.returnScreen, kScreenTitle);
+    screen.Run();
+    Step(27);
+    EXPECT_EQ(c.current, kScreenTitle);
+
+    GameScreen game;
+    c.screens[kScreenGame] = &game;
+    c.current = kScreenGame;
+    game.OpenConfig();
+    EXPECT_EQ(c.current, kScreenConfig);
+    EXPECT_EQ(screen.returnScreen, kScreenGame);
+    c.log.clear();
+    screen.Run();
+    EXPECT_FALSE(c.Has("load p_config")) << "later visits skip the set-up";
+    Step(27);
+    EXPECT_EQ(c.current, kScreenGame);
+    EXPECT_TRUE(c.Has("compose"));
+    title.Release();
+    game.Release();
+}
+
+TEST_F(ConfigTest, HoverLightsTheOptionAndMarksItsRow) {
+    Open(kScreenGame);
+    MoveTo(210, 150);
+    Step(kInputNone);
+    ASSERT_EQ(screen.items.hover, 0);
+    EXPECT_TRUE(Near(Pixel(c.back, 210, 150), Px(kLitDisplay)));
+    EXPECT_EQ(Pixel(c.back, 25, 124), Px(kMarkColour));
+    MoveTo(600, 600);
+    Step(kInputNone);
+    EXPECT_FALSE(Near(Pixel(c.back, 210, 150), Px(kLitDisplay)));
+    EXPECT_NE(Pixel(c.back, 25, 124), Px(kMarkColour));
 }
