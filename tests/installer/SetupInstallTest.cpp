@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "InstallerBoxes.h"
 #include "installer/SetupController.h"
+#include "installer/SetupMain.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
 #include "platform/FileSystem.h"
@@ -508,6 +510,77 @@ TEST_F(SetupInstall, AnEmptyUninstallListShowsTheFailurePage) {
     EXPECT_EQ(c.StartInstall(40, 41), 0);
     EXPECT_EQ(c.state, kStateFailure);
     EXPECT_EQ(c.history[0], 41);
+}
+
+}  // namespace
+
+namespace {
+
+void PushKey(uint64_t at, uint32_t vk) {
+    platform::headless::InputEvent e;
+    e.at = at;
+    e.kind = platform::headless::EventKind::KeyDown;
+    e.key = vk;
+    platform::headless::PushEvent(e);
+    e.kind = platform::headless::EventKind::KeyUp;
+    e.at = at + 10;
+    platform::headless::PushEvent(e);
+}
+
+// The whole program: pages, the copy from disc 1, the disc-2 prompt, the success page
+// and the actions after it.
+TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
+    const std::string script =
+        "#START Caption back\n#INIT 10 30\n#FILEPATH src\\\n#APPLICATION Tovu\n#EXEFILE tovu\n#INFOFILE tovu.inf\n"
+        "#SETUPEXE install\n#ADDPATH tovu\n#VOLUME DISC1 #VOLUME DISC2\n"
+        "#SETPOS MENU 16 16 216 300\n#SETPOS PANE 232 16 624 400\n#SETPOS HELP 16 410 624 470\n"
+        "#PAGE 10 Start #MENU #JUMP 11 Go GoHelp #EXIT Quit QuitHelp #ENDMENU "
+        "#PANE #DISP hi #DIVIDE 40 #OPTION PATHSILENT #ENDPANE #ENDPAGE\n"
+        "#PAGE 11 Choose #MENU #JUMP 14 Next NextHelp #RETURN Back BackHelp #ENDMENU\n"
+        "#INSTALL 1 Title Sub #PRESET Full FullHelp 0 52 #ENDPRESET #CUSTOM 0 Base BaseHelp #ENDCUSTOM "
+        "#CUSTOMEX 2 5000 Movie MovieHelp movie end #ENDINSTALL\n#ENDPAGE\n"
+        "#PAGE SELECT 14 Where #MENU #EXECUTE 12 13 Run RunHelp #RETURN Back BackHelp #ENDMENU #PANE #DISP where #ENDPANE #ENDPAGE\n"
+        "#PAGE SUCCESS 12 Done #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP ok #ENDPANE #ENDPAGE\n"
+        "#PAGE FAILURE 13 Failed #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP sorry #ENDPANE #ENDPAGE\n"
+        "#PAGE 30 Uninstall #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP bye #ENDPANE #ENDPAGE\n#END\n";
+    Put("disc1\\install.ist", script);
+    Put("disc1\\install.cwl", "");
+    Put("disc1\\install", "ELF");
+    const std::string game = Random(1500000, 11), movie = Random(3000, 12);
+    Put("disc1\\src\\tovu", game);
+    platform::CreateDirectory(root_ + "\\disc2\\src\\movie");
+    Put("disc2\\src\\movie\\op.mpg", movie);
+    platform::CreateDirectory(root_ + "\\home");
+    platform::SetHomeDriveForTest(native_ + "/home");
+    platform::DeleteFile(platform::TempFolder() + "current.tmp");
+    // The keys go to the program's window, not the fixture's.
+    c_.reset();
+    platform::DestroyWindow(window_);
+    g_SetupController.~SetupController();
+    new (&g_SetupController) SetupController();
+
+    // "Go", then the first item of each following page: "Next", "Run".
+    PushKey(100, platform::VK_DOWN);
+    PushKey(200, platform::VK_RETURN);
+    PushKey(300, platform::VK_UP);
+    PushKey(400, platform::VK_RETURN);
+    PushKey(500, platform::VK_UP);
+    PushKey(600, platform::VK_RETURN);
+    PushKey(5000, platform::VK_ESCAPE);
+    // Should the disc not be found, the second box abandons the installation.
+    boxes_.answers = {platform::IDOK, platform::IDCANCEL, platform::IDYES};
+    EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
+    platform::SetHomeDriveForTest("");
+
+    ASSERT_FALSE(boxes_.entries.empty());
+    EXPECT_EQ(boxes_.entries[0].text, SJ("ドライブにDisc2を挿入し\n「OK」を押して下さい。"));
+    EXPECT_TRUE(Get("home\\tovu\\tovu") == game);
+    EXPECT_TRUE(Get("home\\tovu\\movie\\op.mpg") == movie);
+    EXPECT_EQ(Get("home\\tovu\\install"), "ELF");
+    EXPECT_EQ(Get("home\\tovu\\install.ist"), script);
+    std::string record;
+    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
+    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"C:\\tovu\\\"\r\n52 0 ");
 }
 
 }  // namespace
