@@ -281,6 +281,14 @@ public:
     Point CursorScreen() override
     {
         int x = 0, y = 0;
+        // Over our window the position of its last motion event: the global state of
+        // some X servers (Xvfb with synthetic moves) is refreshed only by a button event.
+        if (const WindowState* w = detail::MainWindowState(); w && N(*w) && SDL_GetMouseFocus() == N(*w)->window) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(N(*w)->window, &wx, &wy);
+            SDL_GetMouseState(&x, &y);
+            return {wx + x, wy + y};
+        }
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
     }

@@ -1,0 +1,71 @@
+// On the real SDL window (under Xvfb): a pointer moved by the X server alone, with no
+// button event after it, lights the title item under it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Be32(const std::string& d, size_t at) {
+    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
+           uint32_t(uint8_t(d[at + 3]));
+}
+
+// The 0xRRGGBB of a root-window pixel from an xwd dump (ZPixmap, least significant byte first).
+uint32_t XwdPixel(const std::string& d, int x, int y) {
+    const uint32_t header = Be32(d, 0), bitsPerPixel = Be32(d, 44), bytesPerLine = Be32(d, 48), colours = Be32(d, 76);
+    const size_t at = header + colours * 12 + size_t(y) * bytesPerLine + size_t(x) * (bitsPerPixel / 8);
+    if (d.size() < at + 3) return 0xFFFFFFFF;
+    return uint32_t(uint8_t(d[at + 2])) << 16 | uint32_t(uint8_t(d[at + 1])) << 8 | uint8_t(d[at]);
+}
+
+TEST(SdlHover, AMoveWithoutAButtonLightsTheTitleItem) {
+    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {
+        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
+            FAIL() << "no display or no xdotool/xwd, and VELM_REQUIRE_DISPLAY=1";
+        GTEST_SKIP() << "no display (run under xvfb-run) or no xdotool/xwd";
+    }
+    const fs::path built = fs::path(VELM_BINARY_DIR) / "demo" / "game";
+    ASSERT_TRUE(fs::exists(built / "velm"));
+    const fs::path game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "sdl_hover";
+    fs::remove_all(game);
+    fs::create_directories(game.parent_path());
+    fs::copy(built, game, fs::copy_options::recursive);
+    const fs::path shot = game / "shot.xwd", where = game / "where.txt";
+    // The program plays its logo, then the title; the pointer goes onto "new game" by
+    // the X server, and the screenshot follows with no button touched.
+    const std::string cmd =
+        "cd '" + game.string() +
+        "' && (SDL_AUDIODRIVER=dummy VELM_MESSAGEBOX_STDERR=1 ./velm 3 >/dev/null 2>&1 & pid=$!; sleep 6;"
+        " w=$(xdotool search --name VISTA | head -1); eval $(xdotool getwindowgeometry --shell $w);"
+        " echo \"$X $Y\" > '" + where.string() + "'; xdotool mousemove $((X+20)) $((Y+580)); sleep 1;"
+        " xwd -root -silent > before.xwd; xdotool mousemove $((X+480)) $((Y+40)); sleep 1.5;"
+        " xwd -root -silent > '" + shot.string() + "'; kill $pid; wait $pid) >/dev/null 2>&1";
+    std::system(cmd.c_str());
+    int x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(ReadAll(where).c_str(), "%d %d", &x, &y), 2) << "the window was not found";
+    const std::string before = ReadAll(game / "before.xwd"), after = ReadAll(shot);
+    ASSERT_GT(before.size(), 100u);
+    ASSERT_GT(after.size(), 100u);
+    // Inside the item's frame, left of its caption: unlit before, lit after.
+    const uint32_t unlit = XwdPixel(before, x + 410, y + 30), lit = XwdPixel(after, x + 410, y + 30);
+    EXPECT_NE(unlit, lit) << std::hex << unlit;
+    EXPECT_EQ(XwdPixel(before, x + 690, y + 60), XwdPixel(after, x + 690, y + 60)) << "the rest stays";
+}
+
+}  // namespace
