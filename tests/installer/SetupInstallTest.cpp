@@ -570,7 +570,8 @@ TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
     // Should the disc not be found, the second box abandons the installation.
     boxes_.answers = {platform::IDOK, platform::IDCANCEL, platform::IDYES};
     EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
-    platform::SetHomeDriveForTest("");
+    const char* home = std::getenv("HOME");
+    platform::SetHomeDriveForTest(home && *home ? home : "/");
 
     ASSERT_FALSE(boxes_.entries.empty());
     EXPECT_EQ(boxes_.entries[0].text, SJ("ドライブにDisc2を挿入し\n「OK」を押して下さい。"));
