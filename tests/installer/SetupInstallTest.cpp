@@ -73,11 +73,16 @@ protected:
     void TearDown() override {
         boxes_.Remove();
         SetupSetProgramRunningHook(nullptr);
+        RestoreHome();
         platform::SetChoiceAnswerForTest(0);
         platform::SetCurrentDirectory(previous_);
         platform::ClearDiscsForTest();
         platform::UseTextBackend(platform::TextBackendKind::FreeType);
         if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    }
+    static void RestoreHome() {
+        const char* home = std::getenv("HOME");
+        platform::SetHomeDriveForTest(home && *home ? home : "/");
     }
     std::unique_ptr<SetupController> Controller() {
         auto c = std::make_unique<SetupController>();
@@ -570,8 +575,7 @@ TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
     // Should the disc not be found, the second box abandons the installation.
     boxes_.answers = {platform::IDOK, platform::IDCANCEL, platform::IDYES};
     EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
-    const char* home = std::getenv("HOME");
-    platform::SetHomeDriveForTest(home && *home ? home : "/");
+    RestoreHome();
 
     ASSERT_FALSE(boxes_.entries.empty());
     EXPECT_EQ(boxes_.entries[0].text, SJ("ドライブにDisc2を挿入し\n「OK」を押して下さい。"));
