@@ -51,7 +51,7 @@ TEST(SdlHover, AMoveWithoutAButtonLightsTheTitleItem) {
     // the X server, and the screenshot follows with no button touched.
     const std::string cmd =
         "cd '" + game.string() +
-        "' && (SDL_AUDIODRIVER=dummy VELM_MESSAGEBOX_STDERR=1 ./velm 3 >/dev/null 2>&1 & pid=$!; sleep 6;"
+        "' && (VELM_PLATFORM=sdl SDL_AUDIODRIVER=dummy VELM_MESSAGEBOX_STDERR=1 ./velm 3 >/dev/null 2>&1 & pid=$!; sleep 6;"
         " w=$(xdotool search --name VISTA | head -1); eval $(xdotool getwindowgeometry --shell $w);"
         " echo \"$X $Y\" > '" + where.string() + "'; xdotool mousemove $((X+20)) $((Y+580)); sleep 1;"
         " xwd -root -silent > before.xwd; xdotool mousemove $((X+480)) $((Y+40)); sleep 1.5;"
