@@ -589,3 +589,26 @@ TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The discs asked for follow the current selection: a rebuilt list forgets a disc
+// whose components were deselected since.
+TEST_F(SetupInstall, DiscFlagsFollowTheSelection) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {55, "movie", 1}, {110, "voice", 1}});
+    Put("disc1\\src\\a.bin", "a");
+    InstallBlock& b = *c.pages[0].install;
+    struct Row {
+        int movie, voice, flags;
+    };
+    for (const Row& r : {Row{1, 1, 17}, Row{0, 1, 16}, Row{1, 0, 1}, Row{0, 0, 0}}) {
+        b.components[1].selected = r.movie;
+        b.components[2].selected = r.voice;
+        c.ClearFileList();
+        ASSERT_EQ(c.BuildFileList(), 1);
+        EXPECT_EQ(c.discFlags, r.flags) << r.movie << r.voice;
+    }
+}
+
+}  // namespace
