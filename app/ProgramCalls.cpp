@@ -20,6 +20,17 @@
 
 namespace {
 
+// What the overlay asks of the game: the icon hides with the message window, blinks
+// stop under the choices, and a blink on the background draws over its picture.
+class GameOverlayServices : public OverlayServices {
+public:
+    int32_t MessageWindowVisible() override { return g_MessageWindow.visible; }
+    int32_t SelectWindowOpen() override { return g_SelectWindow.open; }
+    DrawingSurface* BackgroundImage() override { return g_Scenario.background; }
+};
+
+GameOverlayServices g_GameOverlayServices;
+
 class GameCalls : public FrameCalls {
 public:
     int32_t InitApp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) override {
@@ -59,6 +70,7 @@ public:
     void InitOverlay() override {
         FrameTrace("call InitOverlay");
         g_Overlay.Init();
+        g_Overlay.SetServices(&g_GameOverlayServices);
     }
     void InitEnvEffect() override {
         FrameTrace("call InitEnvEffect");

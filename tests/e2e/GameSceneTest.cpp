@@ -283,4 +283,26 @@ TEST_F(GameScene, GameBarOpensItsScreensAndEscComesBack) {
     }
 }
 
+// The right button hides the message window, and the click-wait icon with it: the
+// picture then stands still; a second right button brings both back.
+TEST_F(GameScene, AHiddenMessageWindowTakesItsWaitIconAlong) {
+    const fs::path a = MakeGame("a");
+    ASSERT_EQ(Play(a,
+                   "1500 move 480 40\n+300 click left 480 40\n+1700 move 400 300\n+300 click right 400 300\n"
+                   "+2000 click right 400 300\n+1500 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n"
+                   "+5000 move 1 1\n",
+                   "a.log", "3"),
+              0);
+    const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+    auto hashes = [&](uint32_t from, uint32_t to) {
+        std::set<std::string> h;
+        for (const auto& p : r.presents)
+            if (p.first >= from && p.first < to) h.insert(p.second);
+        return h;
+    };
+    EXPECT_GT(hashes(3300, 3790).size(), 1u) << "the icon moves while the window shows";
+    EXPECT_EQ(hashes(3850, 5790).size(), 1u) << "nothing moves while the window is hidden";
+    EXPECT_GT(hashes(6000, 7200).size(), 1u) << "the icon moves again";
+}
+
 }  // namespace
