@@ -11,7 +11,9 @@ class FontFacesTest : public MessageTest {
 protected:
     void SetUp() override {
         MessageTest::SetUp();
-        dir = std::filesystem::path(VELM_BINARY_DIR) / "message_fonts";
+        // A folder per test: ctest runs the tests of this fixture in parallel processes.
+        dir = std::filesystem::path(VELM_BINARY_DIR) /
+              (std::string("message_fonts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         host.programFolder = platform::WindowsPathFromNative(dir.string()) + "\\";
