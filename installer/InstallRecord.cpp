@@ -92,7 +92,10 @@ std::string SetupController::RecordFolder() const {
 std::string SetupController::RecordPath() const { return RecordFolder() + std::string(infoFile.view()); }
 
 std::string SetupController::ComposeInstallRecord() const {
-    std::string r = "\"" + DestinationFolder() + "\"\r\n";
+    // Built by appends: GCC 12 at -O3 misreports "literal" + string as an overlapping copy.
+    std::string r = "\"";
+    r += DestinationFolder();
+    r += "\"\r\n";
     if (const InstallBlock* b = LastInstallBlock()) {
         for (int k = b->lastComponent; k >= 0; --k)
             if (b->components[k].selected && b->components[k].id >= 0) r += std::to_string(b->components[k].id) + " ";
