@@ -16,7 +16,10 @@ run_suite() {   # build dir, extra cmake args...
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     wrap=(env VELM_REQUIRE_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
-  "${wrap[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # Tests of real SDL windows share the one X server: they run one at a time after the
+  # rest, so no window takes the keyboard focus from another test's window.
+  "${wrap[@]}" bash -c 'ctest --test-dir "$1" -j "$2" --output-on-failure --timeout 300 -E Sdl &&
+    ctest --test-dir "$1" -j 1 --output-on-failure --timeout 300 -R Sdl' _ "$dir" "$jobs"
 }
 
 echo "== normal build"
