@@ -1,43 +1,14 @@
 // Feeds arbitrary bytes to the .cwp reader (the BMP reader without the magic) into
 // both pixel families; inputs starting with "CWDP" reach libpng through the rebuilt PNG.
 #include <cstdint>
-#include <cstring>
 
 #include "engine/CwpCodec.h"
-#include "engine/MemoryFile.h"
-#include "engine/Presenter16.h"
-#include "engine/Presenter32.h"
-#include "engine/Surface.h"
-#include "platform/Window.h"
+#include "ImageFuzzHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;
-    static const bool headless = platform::UseBackend(platform::BackendKind::Headless);
-    (void)headless;
-    static Presenter16* p16 = [] {
-        auto* p = new Presenter16;
-        PresenterDesc desc;
-        desc.width = 8;
-        desc.height = 8;
-        p->Init(&desc);
-        return p;
-    }();
-    static Presenter32* p32 = [] {
-        auto* p = new Presenter32;
-        PresenterDesc desc;
-        desc.width = 8;
-        desc.height = 8;
-        p->Init(&desc);
-        return p;
-    }();
     MemoryFile file;
-    file.SetBufferSize(int32_t(size));
-    if (size) std::memcpy(static_cast<void*>(file.GetBuffer()), data, size);
     CwpCodec codec;
-    for (Presenter* p : {static_cast<Presenter*>(p16), static_cast<Presenter*>(p32)}) {
-        Surface* s = p->CreateSurface(0);
-        codec.LoadStream(s, &file);
-        p->ReleaseSurface(s);
-    }
+    DecodeIntoBothFamilies(codec, file, data, size);
     return 0;
 }
