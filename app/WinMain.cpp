@@ -3,10 +3,12 @@
 #include <climits>
 #include <string>
 
+#include "app/CompileProgress.h"
 #include "app/FrameCalls.h"
 #include "app/FrameTrace.h"
 #include "app/SystemData.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/Random.h"
 
 platform::WindowHandle g_MainWindow = 0;
@@ -90,6 +92,9 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     calls.CentreWindow();
 
     const int32_t mode = StartMode(commandLine);
+    // One compile log a start: the definitions' warnings open it, the scenario's follow.
+    platform::DeleteFile("compile.log");
+    BindCompileProgress();
     // An early end (compile-only modes, a failed load) saves and releases nothing, but
     // gives the desktop back its display mode.
     if (calls.LoadDefines("tovu_define", mode) != 1 || calls.LoadScenario("tovu_sce", mode) != 1) {

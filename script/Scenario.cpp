@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/TextTypesetter.h"
-#include "platform/FileSystem.h"
 #include "platform/Sjis.h"
 #include "script/SaveData.h"
 #include "script/ScenarioOpcode.h"
@@ -63,7 +62,7 @@ const char* Scenario::Text(uint32_t index) const
 
 int Scenario::Load(const char* name, int mode)
 {
-    platform::DeleteFile("compile.log");
+    // "compile.log" is the entry's to delete, before the definitions compile into it.
     if (!name || !*name)
         return 0;
     std::string folder = services->ProgramFolder();

@@ -414,9 +414,9 @@ void ScriptCompiler::ShowProgress()
 CompileResult ScriptCompiler::Compile()
 {
     try {
-        // An old "compile.log" is deleted once per start, before the definitions are
-        // compiled, so their warnings stay in the log this compile appends to. A log
-        // that was opened and then deleted gets its head again.
+        // The program's entry deletes an old "compile.log" once per start, before the
+        // definitions are compiled, so their warnings stay in the log this compile
+        // appends to. A log that was opened and then deleted gets its head again.
         const char* logName = sc_.compileLog.GetName();
         if (sc_.compileLogOpened && (!logName || !platform::FileExists(logName)))
             sc_.compileLogOpened = 0;

@@ -23,6 +23,8 @@ public:
             c.screen = kScreenQuit;
     };
     int frames = 0;
+    // Runs inside the scenario load, where the compiler would run.
+    std::function<void()> duringScenarioLoad;
     SystemData settings;
     InputState input;
 
@@ -48,6 +50,8 @@ public:
     }
     int32_t LoadScenario(const char* b, int32_t m) override {
         Log(std::string("LoadScenario ") + b + " " + N(m));
+        if (duringScenarioLoad)
+            duringScenarioLoad();
         return scenarioResult;
     }
     void InitOverlay() override { Log("InitOverlay"); }
