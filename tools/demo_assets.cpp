@@ -98,6 +98,7 @@ const std::map<char, std::array<uint8_t, 7>>& Glyphs() {
         {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}}, {'S', {15, 16, 16, 14, 1, 1, 30}},
         {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
         {'W', {17, 17, 17, 21, 21, 21, 10}}, {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'0', {14, 17, 19, 21, 25, 17, 14}},
+        {'X', {17, 17, 10, 4, 10, 17, 17}},
         {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {30, 1, 1, 14, 1, 1, 30}},
         {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},   {'6', {6, 8, 16, 30, 17, 17, 14}},
         {'7', {31, 1, 2, 4, 8, 8, 8}},       {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
@@ -520,6 +521,164 @@ Image Character(uint32_t hair, uint32_t dress, uint32_t iris) {
     return im;
 }
 
+// ---------------------------------------------------------------- the ending and the weather
+
+// Coverage of text centred in a w x h box: 2 on the letters, 1 on a rim of `rim` pixels
+// around them, 0 elsewhere. Masked text with a rim reads on any background.
+std::vector<uint8_t> TextCoverage(int w, int h, const std::string& s, int scale, int rim) {
+    Image letters(w, h, kBlack);
+    TextCentred(letters, 0, 0, w, h, s, kWhite, scale);
+    std::vector<uint8_t> cov(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (letters.Get(x, y)) {
+                cov[size_t(y) * w + x] = 2;
+                continue;
+            }
+            for (int dy = -rim; dy <= rim && !cov[size_t(y) * w + x]; ++dy)
+                for (int dx = -rim; dx <= rim; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u >= 0 && v >= 0 && u < w && v < h && letters.Get(u, v)) {
+                        cov[size_t(y) * w + x] = 1;
+                        break;
+                    }
+                }
+        }
+    return cov;
+}
+
+// Writes a coverage at (x, y): the letters through `letters` (x, y of the box -> colour), the rim in one colour.
+template <typename Letters>
+void Stamp(Image& im, int x, int y, int w, int h, const std::vector<uint8_t>& cov, Letters letters, uint32_t rim) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const uint8_t c = cov[size_t(j) * w + i];
+            if (c) im.Set(x + i, y + j, c == 2 ? letters(i, j) : rim);
+        }
+}
+
+// The staff roll's strips, by strip number: names 0-14 and 26-28, headings the others.
+constexpr const char* kStaffStrips[32] = {
+    "A DEMO STORY",     "TOVU DEMO TEAM",   "PIXEL WORKSHOP", "GRADIENT STUDIO",   "THE SINE WAVES",
+    "THE NOISE MAKERS", "MINA",             "SORA",           "THE SCHOOL BELL",   "THE RIVER",
+    "FRAME BY FRAME",   "SCRIPT AND ENGINE CREW", "HEADLESS TESTERS", "EVERY PLAYER", "WHO READ THIS FAR",
+    "TOVU NO YUUGURE",  "SCENARIO",         "CHARACTERS",     "BACKGROUNDS",       "COMPOSED BY",
+    "CAST",             "MOVIES",           "PROGRAM",        "DIRECTION",         "TESTING",
+    "SPECIAL THANKS",   "CHERRY PETALS",    "EVENING LIGHT",  "THE LONG WAY HOME", "AND",
+    "PRODUCED BY",      "PERFORMED BY",
+};
+constexpr int kStripH = 40;
+
+bool IsHeading(int strip) { return strip >= 15 && !(strip >= 26 && strip <= 28); }
+
+// "p_endstaff": strip s at (0, 40s)-(800, 40s + 40), its mask at (800, 40s); black is see-through.
+Image StaffSheet() {
+    Image im(1600, 32 * kStripH, kBlack);
+    for (int s = 0; s < 32; ++s) {
+        const bool heading = IsHeading(s);
+        const auto cov = TextCoverage(800, kStripH, kStaffStrips[s], heading ? 2 : 3, 2);
+        const uint32_t ink = heading ? 0xFFD890 : 0xF8F8FF;
+        Stamp(im, 0, kStripH * s, 800, kStripH, cov, [&](int, int) { return ink; }, 0x101020);
+        Stamp(im, 800, kStripH * s, 800, kStripH, cov, [](int, int) { return kWhite; }, 0xA0A0A0);
+    }
+    return im;
+}
+
+// "p_endlogo": the logo at (0,0)-(800,200), a faint mask while it rises at (800,0) and the
+// full one once it stands at (1600,0).
+Image EndLogo() {
+    constexpr int kH = 200;
+    Image im(2400, kH, kBlack);
+    const auto title = TextCoverage(800, 100, "TOVU", 12, 3);
+    const auto thanks = TextCoverage(800, 40, "THANK YOU FOR PLAYING", 3, 2);
+    auto gold = [](int, int y) { return Mix(0xFFF0C0, 0xF09050, y / 99.0); };
+    Stamp(im, 0, 10, 800, 100, title, gold, 0x281830);
+    Stamp(im, 0, 140, 800, 40, thanks, [](int, int) { return 0xF8F0E0u; }, 0x281830);
+    im.Fill(250, 122, 550, 125, 0xFFD890);
+    const struct { int x; uint32_t letters, rim; } masks[] = {{800, 0xB0B0B0, 0x505050}, {1600, kWhite, 0xB0B0B0}};
+    for (const auto& m : masks) {
+        Stamp(im, m.x, 10, 800, 100, title, [&](int, int) { return m.letters; }, m.rim);
+        Stamp(im, m.x, 140, 800, 40, thanks, [&](int, int) { return m.letters; }, m.rim);
+        im.Fill(m.x + 250, 122, m.x + 550, 125, m.letters);
+    }
+    return im;
+}
+
+Image Dimmed(Image im, double by) {
+    for (uint32_t& p : im.px) p = Mix(p, kBlack, by);
+    return im;
+}
+
+// The ending's slideshow: the story's places, darkened under the roll, then the night.
+Image EndingBackground(int k) {
+    switch (k) {
+    case 0: return Dimmed(Background(0), 0.55);
+    case 1: return Dimmed(Background(1), 0.55);
+    case 2: return Dimmed(Background(2), 0.5);
+    case 3: return Dimmed(EventCg(), 0.5);
+    case 4: return Dimmed(Background(3), 0.3);
+    case 5: {  // the sky over the river late at night
+        Image im(800, 600);
+        im.VGradient(0, 0, 800, 600, 0x040410, 0x101838);
+        for (int i = 0; i < 160; ++i) im.Set((i * 211 + 37) % 800, (i * 89 + 11) % 520, Mix(kWhite, 0x101838, (i % 5) * 0.15));
+        im.VGradient(0, 500, 800, 600, 0x080810, 0x000000);
+        return im;
+    }
+    case 6: {  // the next morning's first light
+        Image im(800, 600);
+        im.VGradient(0, 0, 800, 420, 0x101838, 0x805868);
+        im.VGradient(0, 420, 800, 600, 0x181020, 0x080408);
+        im.Ellipse(200, 430, 50, 14, 0x906070);
+        return Dimmed(im, 0.2);
+    }
+    default: {  // fading out
+        Image im(800, 600);
+        im.VGradient(0, 0, 800, 600, 0x181828, 0x000000);
+        return im;
+    }
+    }
+}
+
+// "ef_snow": the masks in the left column, the flakes to their right; the small flake in
+// rows 0-15, the big one in rows 16-31.
+Image SnowSheet() {
+    Image im(32, 32, kBlack);
+    im.Ellipse(8, 8, 4, 4, 0x707070);
+    im.Ellipse(8, 8, 3, 3, kWhite);
+    im.Ellipse(24, 8, 3, 3, 0xF0F4FF);
+    for (int a = 0; a < 6; ++a)
+        for (double t = 0; t <= 6.5; t += 0.25) {
+            const int dx = int(std::lround(std::cos(a * M_PI / 3) * t)), dy = int(std::lround(std::sin(a * M_PI / 3) * t));
+            im.Set(24 + dx, 24 + dy, 0xF0F4FF);
+            im.Set(8 + dx, 24 + dy, kWhite);
+        }
+    im.Ellipse(24, 24, 2, 2, 0xE0E8FF);
+    im.Ellipse(8, 24, 2, 2, kWhite);
+    return im;
+}
+
+// Petal sheets ("p_roses" 16, "p_rosel" 24): 14 frames side by side in row 0, each turning
+// and tipping the petal a step further, each mask `size` rows below its frame.
+Image PetalSheet(int size) {
+    Image im(14 * size, 2 * size, kBlack);
+    const double c = size / 2.0 - 0.5, rx = size * 0.42, ry = size * 0.26;
+    for (int f = 0; f < 14; ++f) {
+        const double th = 2 * M_PI * f / 14, tilt = 0.45 + 0.55 * std::abs(std::cos(th));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double dx = x - c, dy = y - c;
+                const double u = dx * std::cos(th) + dy * std::sin(th);
+                const double v = (-dx * std::sin(th) + dy * std::cos(th)) / tilt;
+                const bool inside = (u / rx) * (u / rx) + (v / ry) * (v / ry) <= 1.0;
+                const bool notch = (u - rx) * (u - rx) + v * v < (ry * 0.55) * (ry * 0.55);
+                if (!inside || notch) continue;
+                im.Set(size * f + x, y, Mix(0xFFE0EA, 0xE87898, (rx - u) / (2 * rx) * 0.8));
+                im.Set(size * f + x, size + y, kWhite);
+            }
+    }
+    return im;
+}
+
 // ---------------------------------------------------------------- sounds
 
 struct Pcm {
@@ -772,6 +931,18 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     images.emplace_back("ev_sunset", EventCg());
     images.emplace_back("ch_mina", Character(0x6A3A20, 0x3050A0, 0x405030));
     images.emplace_back("ch_sora", Character(0x202028, 0x803040, 0x304060));
+    images.emplace_back("p_endstaff", StaffSheet());
+    images.emplace_back("p_endlogo", EndLogo());
+    {
+        // The ending's slideshow names, in the order it shows them.
+        static const char* const kEndingBackgrounds[8] = {"BG010", "BG020", "BG030", "BG031",
+                                                          "BG040", "BG050", "BG060", "BG080"};
+        for (int k = 0; k < 8; ++k) images.emplace_back(kEndingBackgrounds[k], EndingBackground(k));
+        images.emplace_back("black", Image(800, 600, kBlack));
+    }
+    images.emplace_back("ef_snow", SnowSheet());
+    images.emplace_back("p_roses", PetalSheet(16));
+    images.emplace_back("p_rosel", PetalSheet(24));
 
     PackArchive gra;
     if (gra.BeginBuild(int32_t(images.size()))) return Fail("cannot start the image archive");
@@ -798,7 +969,7 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     }
     if (!addWave("se_door", Effect(0)) || !addWave("se_bell", Effect(1))) return Fail("cannot add the effects");
 
-    // Music: track 1 the title, 2 the day, 3 the dusk (Ogg); track 4 the ending (WAV).
+    // Music: track 1 the title, 2 the day, 3 the dusk (Ogg); track 4 the last scene (WAV), 8 the staff roll.
     std::vector<uint8_t> ogg;
     const Pcm tracks[3] = {
         Tune({0, 4, 7, 12, 11, 7, 4, 2, 0, 4, 7, 9, 7, 4, 2, -100}, {-24, -20, -17, -19}, 0.3),
@@ -813,6 +984,19 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     }
     if (!WriteFile(out / "bgm" / "04.wav", EncodeWav(Tune({12, 7, 4, 0, 2, 4, 0, -100}, {-24, -19}, 0.35))))
         return Fail("04.wav: music");
+    {
+        // Track 8: the staff roll's music, played once, about as long as the roll (174 s).
+        static const int kPhrase[16] = {0, 4, 7, 9, 7, 4, 2, 4, 0, -3, 0, 2, 4, 2, 0, -100};
+        static const int kShift[17] = {0, 0, 5, 0, 7, 5, 0, 0, -5, 0, 5, 7, 12, 7, 5, 0, 0};
+        std::vector<int> melody;
+        for (int shift : kShift)
+            for (int n : kPhrase) melody.push_back(n > -100 ? n + shift : n);
+        melody.insert(melody.end(), {0, -100, -100, -100});
+        ogg.clear();
+        if (!EncodeVorbis(Tune(melody, {-24, -20, -17, -19, -22, -20, -24, -29}, 0.62), &ogg) ||
+            !WriteFile(out / "bgm" / "08.eog", ogg))
+            return Fail("08.eog: music");
+    }
 
     // Movies: the maker's logo before the title and a short interlude in the story.
     platform::ffmpeg::MovieFixture logo;

@@ -134,6 +134,14 @@ TEST_F(Sheets, EverySheetCoversTheRegionsItsReadersTake) {
         {"ch_mina", 600, 650},  {"ch_sora", 600, 650},  // picture, mask, three blink rows
         {"bg_yard", 800, 600},  {"bg_class", 800, 600}, {"bg_river", 800, 600},
         {"bg_night", 800, 600}, {"ev_sunset", 800, 600},
+        {"p_endstaff", 1600, 1280},  // 32 strips of 40 rows, masks from x 800
+        {"p_endlogo", 2400, 1},      // logo, rising mask, standing mask
+        {"BG010", 800, 600}, {"BG020", 800, 600}, {"BG030", 800, 600}, {"BG031", 800, 600},
+        {"BG040", 800, 600}, {"BG050", 800, 600}, {"BG060", 800, 600}, {"BG080", 800, 600},
+        {"black", 800, 600},
+        {"ef_snow", 32, 32},   // masks in columns 0-15, flakes in 16-31
+        {"p_roses", 224, 32},  // 14 frames of 16, masks 16 rows below
+        {"p_rosel", 336, 48},  // 14 frames of 24, masks 24 rows below
     };
     for (const auto& sheet : kSheets) {
         Surface* s = Load(sheet.name);
@@ -185,6 +193,85 @@ TEST_F(Sheets, CharacterHalvesAndBlinkRowsLineUp) {
     EXPECT_TRUE(same);
 }
 
+// Where a mask is white the picture beside it must show something, and where the mask is
+// black (see-through) nothing of the picture shows: a count of (shown, hidden ink).
+struct MaskedCells {
+    int shown = 0, hiddenInk = 0;
+};
+MaskedCells Cells(Surface* s, int x0, int y0, int w, int h, int maskX, int maskY) {
+    MaskedCells c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t m = Sheets::At(s, maskX + x, maskY + y), p = Sheets::At(s, x0 + x, y0 + y);
+            if (m == 0xFFFFFFu) {
+                ++c.shown;
+                EXPECT_NE(p, 0u) << "white mask over a black picture at " << x0 + x << "," << y0 + y;
+            }
+            if (m == 0 && p != 0) ++c.hiddenInk;
+        }
+    return c;
+}
+
+// Every strip the staff roll places has letters under its mask, and the strip's own rows
+// hold nothing that would leak into the next one.
+TEST_F(Sheets, StaffStripsAndEndLogoShowThroughTheirMasks) {
+    Surface* staff = Load("p_endstaff");
+    Surface* logo = Load("p_endlogo");
+    ASSERT_TRUE(staff && logo);
+    for (int s = 0; s < 32; ++s) {
+        const MaskedCells c = Cells(staff, 0, 40 * s, 800, 40, 800, 40 * s);
+        EXPECT_GT(c.shown, 100) << "strip " << s;
+        EXPECT_EQ(c.hiddenInk, 0) << "strip " << s;
+        EXPECT_EQ(At(staff, 400, 40 * s), 0u) << "the strip's top row stays clear, strip " << s;
+    }
+    const int h = logo->GetHeight();
+    EXPECT_LE(h, 400) << "the standing logo at y 200 must fit the screen";
+    const MaskedCells standing = Cells(logo, 0, 0, 800, h, 1600, 0);
+    EXPECT_GT(standing.shown, 1000);
+    EXPECT_EQ(standing.hiddenInk, 0);
+    // The rising mask lets the logo through more faintly, and nowhere outside the standing one.
+    int rising = 0;
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < 800; x += 2) {
+            const uint32_t r = At(logo, 800 + x, y) & 0xFF, st = At(logo, 1600 + x, y) & 0xFF;
+            EXPECT_LE(r, st) << x << "," << y;
+            rising += r != 0;
+        }
+    EXPECT_GT(rising, 200);
+    Surface* black = Load("black");
+    Surface* first = Load("BG010");
+    Surface* second = Load("BG020");
+    ASSERT_TRUE(black && first && second);
+    EXPECT_EQ(At(black, 400, 300) | At(black, 0, 0) | At(black, 799, 599), 0u);
+    EXPECT_NE(At(first, 400, 100), At(second, 400, 100)) << "the slideshow changes picture";
+}
+
+// The weather sprites: each flake and petal frame is drawn through the mask the effect
+// reads beside or under it.
+TEST_F(Sheets, WeatherSpritesLieBesideTheirMasks) {
+    Surface* snow = Load("ef_snow");
+    ASSERT_NE(snow, nullptr);
+    for (int big = 0; big < 2; ++big) {
+        const MaskedCells c = Cells(snow, 16, 16 * big, 16, 16, 0, 16 * big);
+        EXPECT_GT(c.shown, 8) << "flake " << big;
+        EXPECT_EQ(At(snow, 0, 16 * big), 0u) << "the cell's corner is see-through";
+    }
+    for (const int size : {16, 24}) {
+        Surface* petals = Load(size == 16 ? "p_roses" : "p_rosel");
+        ASSERT_NE(petals, nullptr);
+        bool turns = false;
+        for (int f = 0; f < 14; ++f) {
+            const MaskedCells c = Cells(petals, size * f, 0, size, size, size * f, size);
+            EXPECT_GT(c.shown, size) << size << " frame " << f;
+            EXPECT_EQ(c.hiddenInk, 0) << size << " frame " << f;
+            for (int y = 0; y < size && f > 0; ++y)
+                for (int x = 0; x < size; ++x)
+                    turns = turns || At(petals, size * f + x, size + y) != At(petals, x, size + y);
+        }
+        EXPECT_TRUE(turns) << "the frames of " << size << " differ";
+    }
+}
+
 // ---------------------------------------------------------------- sounds and movies
 
 TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
@@ -211,6 +298,9 @@ TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
     for (auto it = std::sregex_iterator(story.begin(), story.end(), movie); it != std::sregex_iterator(); ++it, ++movies)
         EXPECT_TRUE(fs::exists(kBuiltGame / "movie" / (*it)[1].str())) << (*it)[1];
     EXPECT_TRUE(fs::exists(kBuiltGame / "movie" / "logo.mpg"));
+    // The story ends through the staff roll, which plays track 8.
+    EXPECT_NE(story.find("\nProgram 3 "), std::string::npos);
+    EXPECT_TRUE(fs::exists(kBuiltGame / "bgm" / "08.eog"));
     // The story uses every kind.
     EXPECT_GT(voices, 0);
     EXPECT_GT(effects, 0);
