@@ -8,6 +8,7 @@
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
 #include "script/ScenarioTexts.h"
+#include "script/ScenarioUtil.h"
 
 Scenario g_Scenario;
 
@@ -15,20 +16,7 @@ namespace {
 
 ScenarioServices g_NoServices;
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
-void CopyCut(char* dst, size_t field, const char* src)
-{
-    size_t n = 0, room = field - 1;
-    while (src[n] && n < room) {
-        size_t w = IsLeadByte(uint8_t(src[n])) && src[n + 1] ? 2 : 1;
-        if (n + w > room)
-            break;
-        n += w;
-    }
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
-}
+using scenario_util::CopyField;
 
 }  // namespace
 
@@ -373,8 +361,8 @@ void Scenario::AddAlias(const char* name, const char* value)
     if (aliasCount >= kAliasCount)
         return;
     AliasEntry& e = aliases[aliasCount++];
-    CopyCut(e.name, sizeof e.name, name ? name : "");
-    CopyCut(e.value, sizeof e.value, value ? value : "");
+    CopyField(e.name, sizeof e.name, name ? name : "");
+    CopyField(e.value, sizeof e.value, value ? value : "");
 }
 
 const char* Scenario::ResolveAlias(const char* token)

@@ -9,25 +9,11 @@
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
 #include "script/ScenarioTexts.h"
+#include "script/ScenarioUtil.h"
 
 namespace {
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
-// Copies src into a field of `field` bytes, cut before a character that would not
-// fit whole, always terminated.
-void CopyField(char* dst, size_t field, const char* src)
-{
-    size_t n = 0, room = field - 1;
-    while (src[n] && n < room) {
-        size_t w = IsLeadByte(uint8_t(src[n])) && src[n + 1] ? 2 : 1;
-        if (n + w > room)
-            break;
-        n += w;
-    }
-    std::memmove(dst, src, n);
-    dst[n] = 0;
-}
+using scenario_util::CopyField;
 
 int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 

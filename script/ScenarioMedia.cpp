@@ -7,23 +7,11 @@
 #include "script/Scenario.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
+#include "script/ScenarioUtil.h"
 
 namespace {
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
-void CopyName(char* dst, size_t field, const char* src)
-{
-    size_t n = 0, room = field - 1;
-    while (src[n] && n < room) {
-        size_t w = IsLeadByte(uint8_t(src[n])) && src[n + 1] ? 2 : 1;
-        if (n + w > room)
-            break;
-        n += w;
-    }
-    std::memmove(dst, src, n);
-    dst[n] = 0;
-}
+using scenario_util::CopyField;
 
 constexpr int kMovieStartWaitMs = 500;
 constexpr int kSceneCount = 100;
@@ -50,7 +38,7 @@ void Scenario::VideoStart(uint8_t scene)
         s.sceneStartPositions[scene] = int32_t(pos);
     if (s.sceneBackgrounds) {
         r.backgroundName[sizeof r.backgroundName - 1] = 0;
-        CopyName(s.sceneBackgrounds[scene], sizeof s.sceneBackgrounds[scene], r.backgroundName);
+        CopyField(s.sceneBackgrounds[scene], sizeof s.sceneBackgrounds[scene], r.backgroundName);
     }
     services->SaveSettings();
 }
@@ -142,7 +130,7 @@ uint8_t Scenario::ExecuteMedia(uint8_t op, int mode, uint32_t at, const Operand*
         break;
     case 94: {
         std::string name = ResolveStringFlag(Text(o[0].value));
-        CopyName(r.loopSoundName, sizeof r.loopSoundName, name.c_str());
+        CopyField(r.loopSoundName, sizeof r.loopSoundName, name.c_str());
         services->PlaySE(r.loopSoundName, 1);
         break;
     }

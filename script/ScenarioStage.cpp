@@ -13,25 +13,11 @@
 #include "script/Scenario.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
+#include "script/ScenarioUtil.h"
 
 namespace {
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
-// Copies src into a field of `field` bytes, cut before a character that would not
-// fit whole, always terminated.
-void CopyName(char* dst, size_t field, const char* src)
-{
-    size_t n = 0, room = field - 1;
-    while (src[n] && n < room) {
-        size_t w = IsLeadByte(uint8_t(src[n])) && src[n + 1] ? 2 : 1;
-        if (n + w > room)
-            break;
-        n += w;
-    }
-    std::memmove(dst, src, n);
-    dst[n] = 0;
-}
+using scenario_util::CopyField;
 
 bool HasPixels(const DrawingSurface* s) { return s && s->GetWidth() > 0 && s->GetHeight() > 0; }
 
@@ -66,7 +52,7 @@ int Scenario::CreateStage(Presenter* presenter)
     style.font.doubleDraw = 1;
     style.font.textColour = 0xFFFFFF;
     style.font.shadowColour = 0;
-    CopyName(style.font.font.faceName, sizeof style.font.font.faceName, services->MessageFaceName().c_str());
+    CopyField(style.font.font.faceName, sizeof style.font.font.faceName, services->MessageFaceName().c_str());
     typesetter->SetStyle(&style);
 
     for (DrawingSurface* s : {stage, shown, background})
@@ -113,7 +99,7 @@ int Scenario::LoadBackground(const char* name)
         return 0;
     if (background)
         background->Destroy();
-    CopyName(backgroundName, sizeof backgroundName, name);
+    CopyField(backgroundName, sizeof backgroundName, name);
     if (!background || !services->LoadImage(background, name))
         return 0;
     int cg = services->FindCgNameIndex(name);
@@ -163,7 +149,7 @@ void Scenario::LoadMidLayer(int n, int x, const char* name)
     StageLayer& l = layers[n];
     l.x = x - pw / 2;
     l.y = LayerTop(name, s->GetHeight());
-    CopyName(l.name, sizeof l.name, name);
+    CopyField(l.name, sizeof l.name, name);
 }
 
 int32_t Scenario::AutoLayerX(int slot, int32_t pw)
@@ -191,7 +177,7 @@ int Scenario::LoadMidLayerAuto(int n, const char* name)
     StageLayer& l = layers[n];
     l.x = AutoLayerX(n, pw);
     l.y = LayerTop(name, s->GetHeight());
-    CopyName(l.name, sizeof l.name, name);
+    CopyField(l.name, sizeof l.name, name);
     return l.x;
 }
 
@@ -334,7 +320,7 @@ int Scenario::RebuildStageFromSave()
     r.backgroundName[sizeof r.backgroundName - 1] = 0;
     if (r.backgroundName[0] && background) {
         background->Destroy();
-        CopyName(backgroundName, sizeof backgroundName, r.backgroundName);
+        CopyField(backgroundName, sizeof backgroundName, r.backgroundName);
         if (!services->LoadImage(background, r.backgroundName)) {
             // The game goes on over black, as a live CgFull with a missing image does.
             result = 1;
@@ -416,7 +402,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
     switch (op) {
     case 70: {
         std::string name = ResolveStringFlag(Text(o[0].value));
-        CopyName(r.backgroundName, sizeof r.backgroundName, name.c_str());
+        CopyField(r.backgroundName, sizeof r.backgroundName, name.c_str());
         r.backgroundIsColour = 0;
         LoadBackground(name.c_str());
         break;
@@ -435,7 +421,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
             x = LoadMidLayerAuto(b, name);
         }
         r.layerKinds[b] = uint8_t(b);
-        CopyName(r.layerNames[b], sizeof r.layerNames[b], name);
+        CopyField(r.layerNames[b], sizeof r.layerNames[b], name);
         r.layerX[b] = x;
         // The computed top edge too, so a loaded game shows the layer where it stood.
         r.layerY[b] = layers[b].y;
@@ -497,7 +483,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
     case 81:
         RedrawStageBase();
         DrawLayers();
-        CopyName(params.name, sizeof params.name, Text(o[0].value));
+        CopyField(params.name, sizeof params.name, Text(o[0].value));
         StartTransition(stage, SkipMode() ? 0 : 50, &params);
         RecaptureWindowAreas(nullptr);
         break;
@@ -561,7 +547,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
         if (o[0].value >= uint32_t(kWorkImageCount))
             break;
         std::string name = ResolveStringFlag(Text(o[1].value));
-        CopyName(r.workImageNames[d(0)], sizeof r.workImageNames[0], name.c_str());
+        CopyField(r.workImageNames[d(0)], sizeof r.workImageNames[0], name.c_str());
         if (workImages[d(0)])
             services->LoadImage(workImages[d(0)], name.c_str());
         break;
@@ -646,12 +632,12 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
             char date[64];
             std::snprintf(date, sizeof date, "%04u/%02u/%02u %02u:%02u", unsigned(s.year), unsigned(s.month),
                           unsigned(s.day), unsigned(s.hour), unsigned(s.minute));
-            CopyName(f, kStringFlagSize, date);
+            CopyField(f, kStringFlagSize, date);
         } else {
             char title[sizeof s.title + 1];
             std::memcpy(title, s.title, sizeof s.title);
             title[sizeof s.title] = 0;
-            CopyName(f, kStringFlagSize, title);
+            CopyField(f, kStringFlagSize, title);
         }
         break;
     }

@@ -264,24 +264,36 @@ int32_t ScriptCompiler::WriteNumber(int bytes)
     return v;
 }
 
-void ScriptCompiler::WriteFlagOrNumber(const std::string& asRead, bool flagOnly)
+bool ScriptCompiler::ResolveOperand(const std::string& asRead, std::string& resolved)
 {
     if (!OperandFits(asRead)) {
         if (!stopped_) {
             Log(Search(CutAtCharacter(asRead, 30), T::kTooLongTail), true);
             Fail(CompileResult::Failed);
         }
-        return;
+        return false;
     }
-    std::string t = sc_.ResolveAlias(asRead.c_str());
+    resolved = sc_.ResolveAlias(asRead.c_str());
+    return true;
+}
+
+void ScriptCompiler::WriteFlagReference(uint8_t prefix, int32_t index, const std::string& asRead)
+{
+    WriteOpcode(prefix);
+    bool ok = sc_.CheckFlagNumber(index) == 1;
+    PutWord(uint32_t(index) & 0xFFFF);  // written whole, so the code stays aligned
+    if (!ok)
+        Log(Search(asRead, T::kFlagTail), true);
+}
+
+void ScriptCompiler::WriteFlagOrNumber(const std::string& asRead, bool flagOnly)
+{
+    std::string t;
+    if (!ResolveOperand(asRead, t))
+        return;
     char c = t.empty() ? 0 : t[0];
     if (c == 'g' || c == 'G' || c == 'f' || c == 'F') {
-        WriteOpcode(c == 'g' || c == 'G' ? kPrefixGlobal : kPrefixLocal);
-        int32_t index = DecimalValue(t.c_str() + 1);
-        bool ok = sc_.CheckFlagNumber(index) == 1;
-        PutWord(uint32_t(index) & 0xFFFF);  // written whole, so the code stays aligned
-        if (!ok)
-            Log(Search(asRead, T::kFlagTail), true);
+        WriteFlagReference(c == 'g' || c == 'G' ? kPrefixGlobal : kPrefixLocal, DecimalValue(t.c_str() + 1), asRead);
         return;
     }
     if (flagOnly) {
@@ -296,14 +308,9 @@ void ScriptCompiler::WriteFlagOrNumber(const std::string& asRead, bool flagOnly)
 
 void ScriptCompiler::WriteCompareOperand(const std::string& asRead, int mode)
 {
-    if (!OperandFits(asRead)) {
-        if (!stopped_) {
-            Log(Search(CutAtCharacter(asRead, 30), T::kTooLongTail), true);
-            Fail(CompileResult::Failed);
-        }
+    std::string t;
+    if (!ResolveOperand(asRead, t))
         return;
-    }
-    std::string t = sc_.ResolveAlias(asRead.c_str());
     char c = t.empty() ? 0 : t[0];
     uint8_t prefix = c == 'g' ? kPrefixGlobal : c == 'f' ? kPrefixLocal : c == 'c' ? kPrefixCgSeen
                    : c == 'v' ? kPrefixScene : 0;
@@ -340,11 +347,7 @@ void ScriptCompiler::WriteCompareOperand(const std::string& asRead, int mode)
             index = DecimalValue(t.c_str() + 1);
         }
     }
-    WriteOpcode(prefix);
-    bool ok = sc_.CheckFlagNumber(index) == 1;
-    PutWord(uint32_t(index) & 0xFFFF);
-    if (!ok)
-        Log(Search(asRead, T::kFlagTail), true);
+    WriteFlagReference(prefix, index, asRead);
 }
 
 bool ScriptCompiler::WriteStringOperand(int mode)

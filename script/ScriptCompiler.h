@@ -99,6 +99,12 @@ private:
     bool WriteStringOperand(int mode);
     bool IsFlagOperand(const std::string& token);
     bool OperandFits(const std::string& token);
+    // The operand with its alias resolved; false when it is too long, which fails the
+    // compile.
+    bool ResolveOperand(const std::string& token, std::string& resolved);
+    // The prefix and the index, written whole even when the index is refused (the log
+    // tells), so the code stays aligned.
+    void WriteFlagReference(uint8_t prefix, int32_t index, const std::string& token);
 
     // Commands.
     bool CompileHeaderCommand(const std::string& token);
