@@ -11,9 +11,64 @@ void InputState::SetSource(InputSource* s) { source = s; }
 InputSource& InputState::Source() { return source ? *source : PlatformInputSource(); }
 
 void InputState::Update() {
+    EndLatchedPress();
     repeatTimer.Update(Source().NowMs());
     if (currentCode != 0)
         OnKey(currentCode, 1);
+    if (unreadPress != 0 && unreadReleased)
+        latchedPress = unreadPress;
+    unreadPress = 0;
+    unreadReleased = false;
+}
+
+// What the key-up would have done had it come just after the read.
+void InputState::EndLatchedPress() {
+    if (latchedPress == 0)
+        return;
+    repeatTimer.Release(latchedPress);
+    if (currentCode == latchedPress)
+        currentCode = 0;
+    latchedPress = 0;
+}
+
+void InputState::ForgetPress() {
+    EndLatchedPress();
+    unreadPress = 0;
+    unreadReleased = false;
+}
+
+void InputState::Press(InputCode code) {
+    EndLatchedPress();
+    currentCode = code;
+    unreadPress = code;
+    unreadReleased = false;
+}
+
+void InputState::SetCode(InputCode code) {
+    EndLatchedPress();
+    // A drag goes on with the press it started from, a repeat with its own key; any
+    // other code overwrites the press as it overwrites every older code.
+    if (code != kInputDrag && code != unreadPress) {
+        unreadPress = 0;
+        unreadReleased = false;
+    }
+    currentCode = code;
+}
+
+void InputState::ReleasePressed(InputCode code) {
+    if (unreadPress != 0 && code == unreadPress) {
+        repeatTimer.Release(code);
+        currentCode = unreadPress;  // also over a drag it started
+        unreadReleased = true;
+        return;
+    }
+    Release(code);
+}
+
+void InputState::ConsumeOnMove() {
+    if (unreadPress != 0)
+        return;
+    Consume();
 }
 
 void InputState::OnKey(InputCode code, int32_t pressed) {
@@ -44,11 +99,13 @@ int32_t InputState::IsHeld() { return Source().IsMainWindowActive() && currentCo
 void InputState::Consume() {
     repeatTimer.Release(currentCode);
     currentCode = 0;
+    ForgetPress();
 }
 
 void InputState::Release(InputCode code) {
     repeatTimer.Release(code);
     currentCode = 0;
+    ForgetPress();
 }
 
 int32_t InputState::HitTest(platform::WindowHandle window) {

@@ -45,8 +45,17 @@ public:
     void SetHitRect(int32_t i, int32_t x, int32_t y, int32_t width, int32_t height);
     void ClearHitRects();
 
-    // Written by the window procedure.
-    void SetCode(InputCode code) { currentCode = code; }
+    // Written by the window procedure. A key or button going down (not an auto-repeat):
+    // unlike the other codes, it counts once even when its key-up or button-up arrives
+    // before any screen has read it (a quick click between two frames).
+    void Press(InputCode code);
+    // Drags, wheel turns and key auto-repeats.
+    void SetCode(InputCode code);
+    // The key-up or button-up of code: as Release, except that a press no screen has
+    // read yet stays for the next Update, which passes it once and ends it after.
+    void ReleasePressed(InputCode code);
+    // A move without the left button: as Consume, except for a press not yet read.
+    void ConsumeOnMove();
 
     RepeatTimer repeatTimer;
     InputCode currentCode = 0;
@@ -56,7 +65,14 @@ public:
 
 private:
     InputSource& Source();
+    void EndLatchedPress();
+    void ForgetPress();
     InputSource* source = nullptr;
+    // The press written since the last Update (0 none), and whether it went up already.
+    InputCode unreadPress = 0;
+    bool unreadReleased = false;
+    // A press that went up before it was read: Update passed it, the next one ends it.
+    InputCode latchedPress = 0;
 };
 
 extern InputState g_InputState;

@@ -17,6 +17,11 @@ void SetInput(InputState& input, InputCode code) {
     FrameTrace("input code " + std::to_string(code));
 }
 
+void PressInput(InputState& input, InputCode code) {
+    input.Press(code);
+    FrameTrace("input code " + std::to_string(code));
+}
+
 // F1/F2 step the music volume, F3/F4 the voice volume; the indicator shows either way.
 void OnVolumeKey(FrameCalls& calls, uint32_t key) {
     SystemDataBlock& s = calls.Settings();
@@ -86,37 +91,40 @@ platform::LResult WndProc(platform::WindowHandle window, uint32_t message, platf
     case WM_KEYDOWN:
         if (wParam >= VK_F1 && wParam <= VK_F4)
             OnVolumeKey(calls, static_cast<uint32_t>(wParam));
-        else
+        else if (static_cast<uint32_t>(lParam) & KF_REPEAT_BIT)
             SetInput(input, static_cast<InputCode>(wParam));
+        else
+            PressInput(input, static_cast<InputCode>(wParam));
         return 0;
+    // An up that comes before any frame read its down still lets the down count once.
     case WM_KEYUP:
-        input.Release(static_cast<InputCode>(wParam));
+        input.ReleasePressed(static_cast<InputCode>(wParam));
         return 0;
     // A button-up stops the repeat timer of its own code, as a key-up does, so a quick
     // second click is not swallowed.
     case WM_LBUTTONUP:
-        input.Release(kInputLeftButton);
+        input.ReleasePressed(kInputLeftButton);
         return 0;
     case WM_RBUTTONUP:
-        input.Release(kInputRightButton);
+        input.ReleasePressed(kInputRightButton);
         return 0;
     case WM_MBUTTONUP:
-        input.Release(kInputMiddleButton);
+        input.ReleasePressed(kInputMiddleButton);
         return 0;
     case WM_LBUTTONDOWN:
-        SetInput(input, kInputLeftButton);
+        PressInput(input, kInputLeftButton);
         return 0;
     case WM_RBUTTONDOWN:
-        SetInput(input, kInputRightButton);
+        PressInput(input, kInputRightButton);
         return 0;
     case WM_MBUTTONDOWN:
-        SetInput(input, kInputMiddleButton);
+        PressInput(input, kInputMiddleButton);
         return 0;
     case WM_MOUSEMOVE:
         if (wParam & MK_LBUTTON)
             SetInput(input, kInputDrag);
         else
-            input.Consume();
+            input.ConsumeOnMove();
         return 0;
     case WM_MOUSEWHEEL: {
         const auto delta = static_cast<int16_t>(static_cast<uint16_t>((wParam >> 16) & 0xFFFF));

@@ -6,6 +6,7 @@
 
 #include "FrameFakes.h"
 #include "app/WinMain.h"
+#include "platform/Clock.h"
 #include "platform/headless/Headless.h"
 
 namespace {
@@ -87,6 +88,36 @@ TEST_F(WindowProcedure, ButtonUpStopsTheRepeatOfItsButton) {
     WndProc(kWindow, platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, 0);
     calls.input.Update();
     EXPECT_EQ(calls.input.currentCode, 1);
+}
+
+TEST_F(WindowProcedure, DownAndUpBeforeAFrameStillCountOnce) {
+    struct Case {
+        const char* what;
+        uint32_t down, up;
+        WParam wParam;
+        LParam downLParam;
+        InputCode seen;
+    };
+    const Case cases[] = {
+        {"left click", platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::MK_LBUTTON, 0, 1},
+        {"right click", platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP, platform::MK_RBUTTON, 0, 2},
+        {"middle click", platform::WM_MBUTTONDOWN, platform::WM_MBUTTONUP, platform::MK_MBUTTON, 0, 4},
+        {"key", platform::WM_KEYDOWN, platform::WM_KEYUP, platform::VK_RETURN, 1, 13},
+        // An auto-repeat is no new press: its key-up ends it as before.
+        {"key repeat", platform::WM_KEYDOWN, platform::WM_KEYUP, platform::VK_RETURN,
+         LParam(1) | LParam(platform::KF_REPEAT_BIT), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.input = InputState{};
+        WndProc(kWindow, c.down, c.wParam, c.downLParam);
+        WndProc(kWindow, c.up, c.up == platform::WM_KEYUP ? c.wParam : 0, 0);
+        WndProc(kWindow, platform::WM_MOUSEMOVE, 0, 0);
+        calls.input.Update();
+        EXPECT_EQ(calls.input.currentCode, c.seen);
+        calls.input.Update();
+        EXPECT_EQ(calls.input.currentCode, 0);
+    }
 }
 
 TEST_F(WindowProcedure, VolumeKeys) {
@@ -350,6 +381,45 @@ TEST_F(Program, ScriptedInputGivesCodesAndTheSameLogTwice) {
     RecordingCalls again;
     SetFrameCalls(&again);
     EXPECT_EQ(ScriptedRun(again), first);
+}
+
+// Down and up with no time between them, while a frame is drawing: the message loop
+// takes the down after the frame and the up before the next one, which must still see it.
+TEST_F(Program, DownAndUpInOneGapBetweenFramesStillCount) {
+    std::string error;
+    ASSERT_TRUE(hl::LoadScript("", &error)) << error;
+    struct Press {
+        hl::EventKind down, up;
+        uint32_t key;
+        hl::Button button;
+    };
+    const Press presses[] = {{hl::EventKind::ButtonDown, hl::EventKind::ButtonUp, 0, hl::Button::Left},
+                             {hl::EventKind::KeyDown, hl::EventKind::KeyUp, platform::VK_RETURN, hl::Button::Left},
+                             {hl::EventKind::ButtonDown, hl::EventKind::ButtonUp, 0, hl::Button::Right}};
+    // Several offsets against the frames, so one lands inside a frame whatever its length.
+    uint64_t at = 100;
+    for (const Press& p : presses)
+        for (uint64_t offset = 0; offset < 8; ++offset, at += 100) {
+            hl::PushEvent({at + offset, p.down, p.key, p.button, 30, 40});
+            hl::PushEvent({at + offset, p.up, p.key, p.button, 30, 40});
+        }
+    calls.frame = [](RecordingCalls& c) {
+        c.input.Update();
+        if (const InputCode code = c.input.currentCode) {
+            c.Log("code " + RecordingCalls::N(code));
+            c.input.Consume();
+        }
+        platform::Sleep(3);  // drawing
+    };
+    WinMain(nullptr, nullptr, "0", platform::SW_SHOWNORMAL);
+    Log codes;
+    for (const std::string& s : calls.log)
+        if (s.rfind("code ", 0) == 0)
+            codes.push_back(s);
+    Log expected;
+    for (const char* code : {"code 1", "code 13", "code 2"})
+        expected.insert(expected.end(), 8, code);
+    EXPECT_EQ(codes, expected);
 }
 
 } // namespace

@@ -33,7 +33,9 @@ struct Input : ::testing::Test {
 
 // A timeline of key-down messages and frames: what a screen sees at each frame.
 struct Event {
-    enum Kind { Down, Up, Frame, FrameConsume } kind;
+    // Down/Up: a code written and released (held semantics); Press/Lift: the window
+    // procedure's key or button going down and up; Move: a move without the button.
+    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move } kind;
     uint32_t t;
     InputCode code;   // for Down/Up: the key; for frames: what the screen must see
 };
@@ -49,6 +51,15 @@ void Play(Input& f, const std::vector<Event>& events) {
             break;
         case Event::Up:
             f.input.Release(e.code);
+            break;
+        case Event::Press:
+            f.input.Press(e.code);
+            break;
+        case Event::Lift:
+            f.input.ReleasePressed(e.code);
+            break;
+        case Event::Move:
+            f.input.ConsumeOnMove();
             break;
         case Event::Frame:
             EXPECT_EQ(f.Frame(e.t), e.code);
@@ -98,6 +109,50 @@ TEST_F(Input, CtrlIsNeverSwallowed) {
 TEST_F(Input, AnotherKeyWithinTheDelayPassesAtOnce) {
     Play(*this, {{Event::Down, 1000, 13}, {Event::Frame, 1000, 13}, {Event::Down, 1050, 27},
                  {Event::Frame, 1050, 27}, {Event::Frame, 1060, 0}});
+}
+
+TEST_F(Input, PressReleasedBeforeAnyFrameCountsOnce) {
+    using E = Event;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"quick click: seen by one frame, gone at the next",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Frame, 1002, 1}, {E::Frame, 1004, 0}}},
+        {"held button as before: passes, then swallowed, up clears",
+         {{E::Press, 1000, 1}, {E::Frame, 1002, 1}, {E::Frame, 1004, 0}, {E::Lift, 1100, 1},
+          {E::Frame, 1102, 0}}},
+        {"a second quick click within the repeat delay passes too",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Frame, 1002, 1}, {E::Press, 1003, 1},
+          {E::Lift, 1003, 1}, {E::Frame, 1004, 1}, {E::Frame, 1006, 0}}},
+        {"quick key, then the same key again at once",
+         {{E::Press, 1000, 13}, {E::Lift, 1000, 13}, {E::Frame, 1002, 13}, {E::Frame, 1004, 0},
+          {E::Press, 1010, 13}, {E::Frame, 1012, 13}}},
+        {"a move after the up does not take the click away",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Move, 1001, 0}, {E::Frame, 1002, 1}}},
+        {"a move once the frame has read the click clears it, as for a held one",
+         {{E::Press, 1000, 1}, {E::Frame, 1002, 1}, {E::Move, 1003, 0}, {E::Frame, 1004, 0}}},
+        {"a drag between down and up is still a click",
+         {{E::Press, 1000, 1}, {E::Down, 1001, kInputDrag}, {E::Lift, 1002, 1}, {E::Frame, 1004, 1},
+          {E::Frame, 1006, 0}}},
+        {"a wheel turn after the click overwrites it",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Down, 1001, kInputWheelUp},
+          {E::Frame, 1002, kInputWheelUp}}},
+        {"the up of another key clears as before",
+         {{E::Press, 1000, 13}, {E::Lift, 1001, 27}, {E::Frame, 1002, 0}}},
+        {"a consumed quick click leaves no repeat wait behind",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::FrameConsume, 1002, 1}, {E::Frame, 1004, 0},
+          {E::Press, 1005, 1}, {E::Lift, 1005, 1}, {E::Frame, 1006, 1}}},
+        {"released by a screen while shown: the next click passes at once",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Frame, 1002, 1}, {E::Up, 1003, 'c'},
+          {E::Press, 1004, 1}, {E::Lift, 1004, 1}, {E::Frame, 1006, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input = InputState{&src};
+        Play(*this, c.events);
+    }
 }
 
 TEST_F(Input, ClockAtZeroStillTimes) {
