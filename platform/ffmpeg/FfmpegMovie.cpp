@@ -16,6 +16,7 @@ extern "C" {
 
 #include <SDL.h>
 
+#include "platform/Audio.h"
 #include "platform/FileSystem.h"
 #include "platform/headless/Headless.h"
 #include "platform/mixer/Mixer.h"
@@ -77,6 +78,10 @@ uint64_t NowMs() {
   if (CurrentBackend() == BackendKind::Headless) return headless::Elapsed();
   return SDL_GetTicks64();
 }
+
+// Without an open output nothing takes the movie's samples, so the movie keeps time by
+// the clock alone and its sound is dropped.
+bool AudioOutputOpen() { return audioDevice().isOpen(); }
 
 void EnsureHeadlessHook();
 
@@ -275,7 +280,10 @@ class FfmpegSlot final : public MovieSlot {
   }
   bool ended() {
     if (!(videoEnded_ && audioEnded_)) return false;
-    return clockMs_ >= std::max(lastVideoEndMs_, audioPushedMs_) && audio_.queuedFrames() == 0;
+    if (clockMs_ < std::max(lastVideoEndMs_, audioPushedMs_)) return false;
+    // Samples still queued are waited for only while an output plays them.
+    if (!AudioOutputOpen()) audio_.clear();
+    return audio_.queuedFrames() == 0;
   }
   void showFrame(AVFrame* f) {
     const int w = rect_.w > 0 ? rect_.w : f->width;
@@ -298,7 +306,7 @@ class FfmpegSlot final : public MovieSlot {
     const int got = swr_convert(swr_, o, out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got <= 0) return;
     // Sound is only played at the normal rate; faster or slower movies run silent.
-    if (rate_ == 1.0) audio_.push(buf.data(), static_cast<size_t>(got));
+    if (rate_ == 1.0 && AudioOutputOpen()) audio_.push(buf.data(), static_cast<size_t>(got));
     audioPushedMs_ += got * 1000.0 / Mixer::kRate;
   }
   // Feeds a decoder from its packet queue (or flushes it at the end); false: nothing to feed.

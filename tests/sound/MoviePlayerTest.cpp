@@ -44,6 +44,13 @@ class MoviePlayerTest : public ::testing::Test {
     hl::Reset();
     hl::HeadlessAudio::instance().reset();
     ASSERT_FALSE(OneSecondMovie().empty());
+    ASSERT_TRUE(OpenOutput());
+  }
+  // The audio output the game opens at start; movies are heard only through it.
+  static bool OpenOutput() {
+    auto& a = hl::HeadlessAudio::instance();
+    return a.create() == platform::AudioResult::Ok && a.setCooperativeLevel() == platform::AudioResult::Ok &&
+           a.setPrimaryFormat({2, 44100, 16}) == platform::AudioResult::Ok;
   }
   // Advances in frame-loop steps until the player reports the end; returns the time.
   uint32_t RunUntilEnd(MoviePlayer& p, uint32_t limit) {
@@ -80,6 +87,35 @@ TEST_F(MoviePlayerTest, PlaysInItsRectangleAndCompletes) {
   EXPECT_GE(end, 900u);
   EXPECT_LE(end, 1400u);
   EXPECT_FALSE(platform::MovieVisible(0));
+}
+
+// No audio output (it failed to open, or was closed): the movie keeps time by the clock,
+// shows its pictures, is silent and ends after its length.
+TEST_F(MoviePlayerTest, WithoutAudioOutputPicturesShowAndTheClockEndsIt) {
+  auto& audio = hl::HeadlessAudio::instance();
+  for (const bool openFails : {true, false}) {
+    SCOPED_TRACE(openFails ? "opening failed" : "closed");
+    audio.reset();
+    if (openFails) {
+      audio.failStage(hl::HeadlessAudio::Stage::PrimaryFormat);
+      ASSERT_FALSE(OpenOutput());
+    }
+    ASSERT_FALSE(audio.isOpen());
+    MoviePlayer p;
+    ASSERT_EQ(p.Init(0), 0);
+    ASSERT_EQ(p.PlayInRect(OneSecondMovie().c_str(), MovieRect{0, 0, 160, 120}, 0), 0);
+    const size_t at = audio.capture().size();
+    hl::Advance(300);
+    EXPECT_EQ(p.Poll(), 1);
+    std::vector<uint32_t> screen(800 * 600, 0);
+    platform::ComposeMovieFrames(0, screen.data(), 800, 600, 800);
+    EXPECT_TRUE(Near(screen[60 * 800 + 20], 0xFF0000)) << std::hex << screen[60 * 800 + 20];
+    EXPECT_TRUE(Near(screen[60 * 800 + 140], 0x0000FF)) << std::hex << screen[60 * 800 + 140];
+    EXPECT_EQ(Peak(at), 0);
+    const uint32_t end = 300 + RunUntilEnd(p, 3000);
+    EXPECT_GE(end, 900u);
+    EXPECT_LE(end, 1400u);
+  }
 }
 
 TEST_F(MoviePlayerTest, VolumeReachesTheMixerAndLoopRepeats) {
