@@ -9,6 +9,7 @@
 #include "platform/Sjis.h"
 #include "platform/Text.h"
 #include "platform/headless/Headless.h"
+#include "script/compiler/CompileEnv.h"
 #include "script/compiler/CompileHooks.h"
 
 namespace {
@@ -92,6 +93,20 @@ TEST_F(CompileProgress, TheEntryLetsTheCompilerDrawIntoTheMainWindow) {
     const auto records = platform::TakeTextOutRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, text);
+}
+
+TEST_F(CompileProgress, TheGameCompilerShowsItsLineCount) {
+    const platform::WindowHandle w = platform::CreateMainWindow("progress", platform::DefWindowProc);
+    g_MainWindow = w;
+    BindCompileProgress();
+    hl::Advance(1000);  // past the pause between two drawings
+    DefaultCompileEnv().Progress(7);
+    DefaultCompileEnv().Progress(8);  // too soon after the last: not drawn
+    g_MainWindow = 0;
+    g_CompileProgressHook = nullptr;
+    const auto records = platform::TakeTextOutRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, platform::Utf8ToSjis("処理済みの行：") + "7");
 }
 
 } // namespace
