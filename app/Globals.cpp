@@ -7,6 +7,7 @@
 //  13 g_FlagWindow
 // Rows without a definition below are defined by their own subsystem until they move here.
 #include "app/AppContext.h"
+#include "app/FlagWindow.h"
 #include "app/InputState.h"
 #include "app/SystemData.h"
 
@@ -20,4 +21,4 @@ SystemData g_SystemData;   // 5
 // 9 g_DefineData: script/
 // 10 g_Overlay, 11 g_EnvEffect: effects/
 // 12 g_SelectWindow: message/
-// 13 g_FlagWindow: app/ (debug windows)
+FlagWindow g_FlagWindow;  // 13

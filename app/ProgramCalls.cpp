@@ -2,9 +2,11 @@
 // build yet is marked "not wired": its call does nothing, and its load reports success
 // so the frame still runs with what exists.
 #include "app/AppContext.h"
+#include "app/FlagWindow.h"
 #include "app/FrameCalls.h"
 #include "app/FrameTrace.h"
 #include "app/InputState.h"
+#include "app/ScenarioWindow.h"
 #include "app/SystemData.h"
 #include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
@@ -90,11 +92,16 @@ public:
     }
     void OpenFlagWindow(platform::WindowHandle owner) override {
         FrameTrace("call OpenFlagWindow");
-        // not wired: dialog 101, FlagWindow
+        // A backend that cannot show dialogs leaves the game without the window.
+        const platform::WindowHandle dialog = platform::CreateDialogParam(FlagWindowTemplate(), owner, FlagWindowProc, 0);
+        if (dialog == 0)
+            return;
+        g_FlagWindow.Attach(dialog);
+        g_FlagWindow.RefreshAll();
     }
     void OpenScenarioWindow(platform::WindowHandle owner) override {
         FrameTrace("call OpenScenarioWindow");
-        // not wired: dialog 106
+        SetScenarioWindowHandle(platform::CreateDialogParam(ScenarioWindowTemplate(), owner, ScenarioWindowProc, 0));
     }
 
     ScreenIndex CurrentScreen() override { return g_AppContext.currentScreen; }
@@ -154,7 +161,7 @@ public:
     }
     void DeleteFlagWindowBrush() override {
         FrameTrace("call DeleteFlagWindowBrush");
-        // not wired: FlagWindow::DeleteBrush
+        g_FlagWindow.DeleteBrush();
     }
 };
 

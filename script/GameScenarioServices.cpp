@@ -1,8 +1,10 @@
 #include "script/GameScenarioServices.h"
 
 #include "app/AppContext.h"
+#include "app/FlagWindow.h"
 #include "app/InputState.h"
 #include "app/Screen.h"
+#include "app/ScenarioWindow.h"
 #include "app/SystemData.h"
 #include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
@@ -307,4 +309,21 @@ void BindGameScenarioServices()
     g_SaveData.SetScenario(&g_Scenario);
     g_DefineData.SetServices(&g_GameDefineServices);
     g_DefineData.SetScenario(&g_Scenario);
+}
+
+// The debug windows: calls on a window that was not opened (or was closed) do nothing.
+void GameScenarioServices::FlagWindowOnFlagChanged(int prefix, int index)
+{
+    g_FlagWindow.OnFlagChanged(char(prefix), uint16_t(index));
+}
+
+void GameScenarioServices::FlagWindowRefresh(int localPage)
+{
+    if (localPage) g_FlagWindow.ShowLocalPage();
+    g_FlagWindow.ShowGlobalPage();
+}
+
+void GameScenarioServices::SetDebugLineText(int controlId, const char* text)
+{
+    SetScenarioWindowLine(controlId, text);
 }

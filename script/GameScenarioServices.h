@@ -92,6 +92,9 @@ public:
     void SetPendingFrequency(int frequency) override;
     int DisplayDepth() override;
     void SetAntiAlias(int on) override;
+    void FlagWindowOnFlagChanged(int prefix, int index) override;
+    void FlagWindowRefresh(int localPage) override;
+    void SetDebugLineText(int controlId, const char* text) override;
 };
 
 class GameDefineDataServices : public DefineDataServices {
