@@ -8,6 +8,7 @@
 #include "effects/EnvEffect.h"
 #include "effects/Overlay.h"
 #include "engine/DrawingSurface.h"
+#include "screens/ScreenInput.h"
 #include "script/DefineData.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
@@ -60,69 +61,15 @@ GalleryCalls* g_GalleryCalls = nullptr;
 void SetGalleryCalls(GalleryCalls* calls) { g_GalleryCalls = calls; }
 GalleryCalls& CurrentGalleryCalls() { return g_GalleryCalls ? *g_GalleryCalls : g_GameGalleryCalls; }
 
-// --- shared drawing
-
-namespace gallery {
-
-void DrawNumber(DrawingSurface* target, DrawingSurface* sheet, int32_t number, int32_t c, int32_t r, bool lit) {
-    if (!target || !sheet)
-        return;
-    const int32_t maskX = lit ? kLitDigitMaskX : kDigitMaskX;
-    const int32_t y = 145 + 76 * r;
-    const bool three = number >= 100;
-    const int32_t digits[3] = {number / 100 % 10, number / 10 % 10, number % 10};
-    int32_t x = (three ? 130 : 140) + 96 * c;
-    for (int32_t i = three ? 0 : 1; i < 3; ++i, x += kDigitWidth)
-        target->BlitMasked(x, y, sheet, &kDigitColour, sheet, maskX + kDigitWidth * digits[i], kDigitMaskY);
-}
-
-std::string PageSheetName(const char* prefix, int32_t page) {
-    const int32_t n = page + 1;
-    std::string name(prefix);
-    name += char('0' + n / 10 % 10);
-    name += char('0' + n % 10);
-    return name;
-}
-
-int32_t WrapPage(int32_t page, int32_t pages) {
-    if (pages <= 0)
-        return 0;
-    const int32_t m = page % pages;
-    return m < 0 ? m + pages : m;
-}
-
-}  // namespace gallery
-
 // --- the gallery
 
 namespace {
 
-constexpr const char* kSheetName = "p_cg";
-constexpr const char* kPageSheetPrefix = "p_cgtn";
 constexpr int32_t kTransitionCrossFade = 20;
 constexpr int32_t kTransitionBack = 10;
 constexpr int32_t kTitleTrack = 1;
-constexpr int32_t kThumbWidth = 80;
-constexpr int32_t kThumbHeight = 60;
-constexpr int32_t kLitThumbOffset = 300;
-constexpr int32_t kTabX = 179;
-constexpr int32_t kTabStep = 40;
-constexpr int32_t kTabScreenY = 534;
-constexpr int32_t kBackX = 694;
-constexpr int32_t kBackY = 64;
-constexpr float kTabOpacity = 0.7f;
 
 }  // namespace
-
-HitRect CgGalleryScreen::ItemRect(int32_t item) {
-    if (item >= 0 && item < kCells)
-        return HitRect{117 + 96 * (item % kColumns), 127 + 76 * (item / kColumns), 86, 66, 1, 0};
-    if (item >= kFirstTab && item < kFirstTab + kTabCount)
-        return HitRect{kTabX + kTabStep * (item - kFirstTab), kTabScreenY, 32, 32, 1, 0};
-    if (item == kBack)
-        return HitRect{kBackX, kBackY, 76, 36, 1, 0};
-    return HitRect{};
-}
 
 int32_t CgGalleryScreen::KeyTarget(int32_t current, int32_t key, bool shortPage) {
     const int32_t i = current;
@@ -169,15 +116,7 @@ int32_t CgGalleryScreen::KeyTarget(int32_t current, int32_t key, bool shortPage)
 
 CgGalleryScreen::~CgGalleryScreen() = default;
 
-void CgGalleryScreen::Release() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    calls.ReleaseSurface(work);
-    calls.ReleaseSurface(sheet);
-    calls.ReleaseSurface(pageSheet);
-    work = sheet = pageSheet = nullptr;
-}
-
-int32_t CgGalleryScreen::PageCount() const { return CurrentGalleryCalls().CgCount() / kCells + 1; }
+int32_t CgGalleryScreen::EntryCount() const { return CurrentGalleryCalls().CgCount(); }
 
 int32_t CgGalleryScreen::IsSeen(int32_t n) const {
     // The count is tested first: pages reach past the flag table.
@@ -186,114 +125,8 @@ int32_t CgGalleryScreen::IsSeen(int32_t n) const {
 }
 
 void CgGalleryScreen::Init() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    if (!work)
-        work = calls.CreateSurface(0, kScreenRect.right, kScreenRect.bottom);
-    if (!sheet) {
-        sheet = calls.CreateSurface(0, 0, 0);
-        if (sheet && !calls.LoadImage(sheet, kSheetName)) {
-            calls.ReleaseSurface(sheet);
-            sheet = nullptr;
-        }
-    }
+    CreateSurfaces();
     RestoreWork();
-}
-
-void CgGalleryScreen::RestoreWork() {
-    if (!work || !sheet)
-        return;
-    work->Blit(0, 0, sheet, &kScreenRect);
-    // The page's own band, so the grid keeps it after every reset of the work surface.
-    if (page == kShortPage)
-        work->Blit(0, kBandY, sheet, &kShortPageBand);
-}
-
-void CgGalleryScreen::SetHitAreas() {
-    InputState& in = CurrentScreenCalls().Input();
-    in.ClearHitRects();
-    for (int32_t i = 0; i <= kBack; ++i)
-        if (const HitRect r = ItemRect(i); r.enabled)
-            in.hitRects[i] = r;
-}
-
-void CgGalleryScreen::LoadPageSheet() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    calls.ReleaseSurface(pageSheet);
-    pageSheet = calls.CreateSurface(0, 0, 0);
-    if (pageSheet && !calls.LoadImage(pageSheet, gallery::PageSheetName(kPageSheetPrefix, page).c_str())) {
-        calls.ReleaseSurface(pageSheet);
-        pageSheet = nullptr;
-    }
-}
-
-void CgGalleryScreen::DrawPage(DrawingSurface* target) {
-    if (!target)
-        return;
-    if (work && target != work)
-        target->Blit(kGridRect.left, kGridRect.top, work, &kGridRect);
-    const int32_t count = CurrentGalleryCalls().CgCount();
-    for (int32_t i = 0; i < kCells; ++i) {
-        const int32_t c = i % kColumns, r = i / kColumns;
-        const int32_t n = kCells * page + i;
-        if (IsSeen(n)) {
-            if (pageSheet) {
-                const Rect from{kThumbWidth * c, kThumbHeight * r, kThumbWidth * (c + 1), kThumbHeight * (r + 1)};
-                target->Blit(gallery::CellX(c), gallery::CellY(r), pageSheet, &from);
-            }
-        } else if (n < count) {
-            gallery::DrawNumber(target, sheet, n + 1, c, r, false);
-        }
-    }
-}
-
-void CgGalleryScreen::DrawPageTab(DrawingSurface* target) {
-    if (!target || !sheet)
-        return;
-    const Rect tab{gallery::kTabSize * page, gallery::kTabY, gallery::kTabSize * (page + 1),
-                   gallery::kTabY + gallery::kTabSize};
-    target->BlitMaskedOpacity(kTabX + kTabStep * page, kTabScreenY, sheet, &tab, sheet, gallery::kTabMaskX,
-                              gallery::kTabY, kTabOpacity);
-}
-
-void CgGalleryScreen::DrawHover(DrawingSurface* target) {
-    if (!target || !sheet)
-        return;
-    target->Blit(0, 0, sheet, &kScreenRect);
-    DrawPage(target);
-    DrawPageTab(target);
-    const int32_t item = hovered;
-    if (item >= 0 && item < kCells) {
-        const int32_t c = item % kColumns, r = item / kColumns;
-        const int32_t n = kCells * page + item;
-        if (IsSeen(n)) {
-            if (pageSheet) {
-                const Rect from{kThumbWidth * c, kThumbHeight * r + kLitThumbOffset, kThumbWidth * (c + 1),
-                                kThumbHeight * (r + 1) + kLitThumbOffset};
-                target->Blit(gallery::CellX(c), gallery::CellY(r), pageSheet, &from);
-            }
-        } else if (n < CurrentGalleryCalls().CgCount()) {
-            gallery::DrawNumber(target, sheet, n + 1, c, r, true);
-            target->BlitMultiply(gallery::CellX(c), gallery::CellY(r), sheet, &gallery::kCellHighlight);
-        }
-    } else if (item >= kFirstTab && item < kFirstTab + kTabCount) {
-        const int32_t t = item - kFirstTab;
-        const Rect tab{gallery::kTabSize * t, gallery::kTabY, gallery::kTabSize * (t + 1),
-                       gallery::kTabY + gallery::kTabSize};
-        target->BlitMasked(kTabX + kTabStep * t, kTabScreenY, sheet, &tab, sheet, gallery::kTabMaskX, gallery::kTabY);
-    } else if (item == kBack) {
-        target->BlitMasked(kBackX, kBackY, sheet, &gallery::kBackButton, sheet, gallery::kBackMaskX,
-                           gallery::kBackMaskY);
-    }
-}
-
-void CgGalleryScreen::Redraw() { DrawHover(CurrentScreenCalls().BackBuffer()); }
-
-void CgGalleryScreen::ShowPage() {
-    page = gallery::WrapPage(page, PageCount());
-    LoadPageSheet();
-    DrawPageTab(CurrentScreenCalls().BackBuffer());
-    if (work && sheet)
-        work->Blit(0, kBandY, sheet, page == kShortPage ? &kShortPageBand : &kBand);
 }
 
 void CgGalleryScreen::ChooseItem(int32_t item) {
@@ -366,7 +199,7 @@ void CgGalleryScreen::HandleViewerInput() {
         in.Consume();
         return;
     }
-    switch (in.GetCode()) {
+    switch (const InputCode code = in.GetCode()) {
     case kInputLeftButton:
     case 13:
     case 34:
@@ -389,73 +222,15 @@ void CgGalleryScreen::HandleViewerInput() {
         state = kStateBackFromViewer;
         page = viewerCg / kCells;
         break;
-    case 70:
-        calls.SetFullScreen(1);
-        break;
-    case 87:
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         break;
     default:
         break;
     }
     // Every step consumes: a wheel code is never released and would run on.
     in.Consume();
-}
-
-void CgGalleryScreen::HandleInput() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    InputState& in = calls.Input();
-    const platform::WindowHandle window = calls.MainWindow();
-    in.Update();
-    if (in.CursorMoved(window)) {
-        previous = hovered;
-        hovered = keyItem = in.HitTest(window);
-        if (hovered != previous)
-            Redraw();
-        return;
-    }
-    switch (const InputCode code = in.GetCode()) {
-    case kInputLeftButton:
-    case 13:
-        ChooseItem(hovered);
-        in.Consume();
-        if (state == kStateIdle)
-            Redraw();
-        return;
-    case kInputRightButton:
-    case 27:
-        calls.SetScreen(kScreenTitle);
-        calls.FadeMusic(1);
-        in.Consume();
-        state = kStateSetUp;
-        return;
-    case 33:
-    case kInputWheelUp:
-    case 34:
-    case kInputWheelDown:
-        page += code == 33 || code == kInputWheelUp ? -1 : 1;
-        ShowPage();
-        in.Consume();
-        Redraw();
-        return;
-    case 70:
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.SetFullScreen(0);
-        return;
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        previous = keyItem;
-        keyItem = KeyTarget(keyItem, code, page == kShortPage);
-        hovered = keyItem;
-        Redraw();
-        return;
-    default:
-        return;
-    }
 }
 
 int32_t CgGalleryScreen::Run() {
@@ -473,14 +248,7 @@ int32_t CgGalleryScreen::Run() {
         const bool first = state == kStateFirstPage;
         if (!first)
             RestoreWork();
-        SetHitAreas();
-        LoadPageSheet();
-        DrawPage(work);
-        DrawPageTab(work);
-        calls.StartTransition(work, first ? kTransitionCrossFade : kTransitionBack);
-        RestoreWork();
-        hovered = -1;
-        state = kStateIdle;
+        ShowGrid(first ? kTransitionCrossFade : kTransitionBack);
         if (first)
             calls.StopMusic();
         break;

@@ -12,20 +12,9 @@
 
 namespace {
 
-constexpr const char* kSheetName = "p_memory";
-constexpr const char* kPageSheetPrefix = "p_metn";
 constexpr int32_t kTransitionCrossFade = 20;
 constexpr int32_t kTitleTrack = 1;
 constexpr int32_t kLastTrack = 99;
-constexpr int32_t kThumbWidth = 80;
-constexpr int32_t kThumbHeight = 60;
-constexpr int32_t kLitThumbOffset = 180;
-constexpr int32_t kTabX = 179;
-constexpr int32_t kTabStep = 40;
-constexpr int32_t kTabScreenY = 534;
-constexpr int32_t kBackX = 694;
-constexpr int32_t kBackY = 64;
-constexpr float kTabOpacity = 0.7f;
 constexpr int32_t kCaptionLineStep = 20;
 constexpr uint32_t kCaptionShadow = 0xFF888888;
 constexpr uint32_t kCaptionColour = 0xFF444444;
@@ -33,16 +22,6 @@ constexpr uint32_t kCaptionClear = 0xFF000000;
 constexpr Rect kCaptionRegion{0, 0, RecollectionScreen::kCaptionWidth, RecollectionScreen::kCaptionHeight};
 
 }  // namespace
-
-HitRect RecollectionScreen::ItemRect(int32_t item) {
-    if (item >= 0 && item < kCells)
-        return HitRect{117 + 96 * (item % kColumns), 127 + 76 * (item / kColumns), 86, 66, 1, 0};
-    if (item >= kFirstTab && item < kFirstTab + kTabCount)
-        return HitRect{kTabX + kTabStep * (item - kFirstTab), kTabScreenY, 32, 32, 1, 0};
-    if (item == kBack)
-        return HitRect{kBackX, kBackY, 76, 36, 1, 0};
-    return HitRect{};
-}
 
 int32_t RecollectionScreen::KeyTarget(int32_t current, int32_t key, int32_t page, int32_t sceneCount) {
     const int32_t i = current;
@@ -92,14 +71,18 @@ int32_t RecollectionScreen::KeyTarget(int32_t current, int32_t key, int32_t page
 RecollectionScreen::~RecollectionScreen() = default;
 
 void RecollectionScreen::Release() {
+    ThumbnailGridScreen::Release();
     ScreenCalls& calls = CurrentScreenCalls();
-    for (DrawingSurface** s : {&work, &sheet, &pageSheet, &captionText, &captionColour}) {
-        calls.ReleaseSurface(*s);
-        *s = nullptr;
-    }
+    calls.ReleaseSurface(captionText);
+    calls.ReleaseSurface(captionColour);
+    captionText = captionColour = nullptr;
 }
 
-int32_t RecollectionScreen::PageCount() const { return CurrentGalleryCalls().SceneCount() / kCells + 1; }
+int32_t RecollectionScreen::EntryCount() const { return CurrentGalleryCalls().SceneCount(); }
+
+int32_t RecollectionScreen::ArrowTarget(int32_t key) const {
+    return KeyTarget(keyItem, key, page, CurrentGalleryCalls().SceneCount());
+}
 
 int32_t RecollectionScreen::IsUnlocked(int32_t scene) const {
     // The count is tested first: pages reach past the flag table.
@@ -109,15 +92,7 @@ int32_t RecollectionScreen::IsUnlocked(int32_t scene) const {
 
 void RecollectionScreen::Init() {
     ScreenCalls& calls = CurrentScreenCalls();
-    if (!work)
-        work = calls.CreateSurface(0, kScreenRect.right, kScreenRect.bottom);
-    if (!sheet) {
-        sheet = calls.CreateSurface(0, 0, 0);
-        if (sheet && !calls.LoadImage(sheet, kSheetName)) {
-            calls.ReleaseSurface(sheet);
-            sheet = nullptr;
-        }
-    }
+    CreateSurfaces();
     if (!captionText) {
         captionText = calls.CreateSurface(1, kCaptionWidth, kCaptionHeight);
         if (captionText)
@@ -127,60 +102,6 @@ void RecollectionScreen::Init() {
         captionColour = calls.CreateSurface(0, kCaptionWidth, kCaptionHeight);
     captionFont.face = BoxFontFace(calls.Settings());
     RestoreWork();
-}
-
-void RecollectionScreen::RestoreWork() {
-    if (!work || !sheet)
-        return;
-    work->Blit(0, 0, sheet, &kScreenRect);
-    if (page == kShortPage)
-        work->Blit(0, kBandY, sheet, &kShortPageBand);
-}
-
-void RecollectionScreen::SetHitAreas() {
-    InputState& in = CurrentScreenCalls().Input();
-    in.ClearHitRects();
-    for (int32_t i = 0; i <= kBack; ++i)
-        in.hitRects[i] = ItemRect(i);
-}
-
-void RecollectionScreen::LoadPageSheet() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    calls.ReleaseSurface(pageSheet);
-    pageSheet = calls.CreateSurface(0, 0, 0);
-    if (pageSheet && !calls.LoadImage(pageSheet, gallery::PageSheetName(kPageSheetPrefix, page).c_str())) {
-        calls.ReleaseSurface(pageSheet);
-        pageSheet = nullptr;
-    }
-}
-
-void RecollectionScreen::DrawPage(DrawingSurface* target) {
-    if (!target)
-        return;
-    if (work && target != work)
-        target->Blit(kGridRect.left, kGridRect.top, work, &kGridRect);
-    const int32_t count = CurrentGalleryCalls().SceneCount();
-    for (int32_t i = 0; i < kCells; ++i) {
-        const int32_t c = i % kColumns, r = i / kColumns;
-        const int32_t s = kCells * page + i;
-        if (IsUnlocked(s)) {
-            if (pageSheet) {
-                const Rect from{kThumbWidth * c, kThumbHeight * r, kThumbWidth * (c + 1), kThumbHeight * (r + 1)};
-                target->Blit(gallery::CellX(c), gallery::CellY(r), pageSheet, &from);
-            }
-        } else if (s < count) {
-            gallery::DrawNumber(target, sheet, s + 1, c, r, false);
-        }
-    }
-}
-
-void RecollectionScreen::DrawPageTab(DrawingSurface* target) {
-    if (!target || !sheet)
-        return;
-    const Rect tab{gallery::kTabSize * page, gallery::kTabY, gallery::kTabSize * (page + 1),
-                   gallery::kTabY + gallery::kTabSize};
-    target->BlitMaskedOpacity(kTabX + kTabStep * page, kTabScreenY, sheet, &tab, sheet, gallery::kTabMaskX,
-                              gallery::kTabY, kTabOpacity);
 }
 
 void RecollectionScreen::DrawCaption(DrawingSurface* target, int32_t scene) {
@@ -204,48 +125,6 @@ void RecollectionScreen::DrawCaption(DrawingSurface* target, int32_t scene) {
         target->BlitMasked(132, 364, captionColour, &kCaptionRegion, captionText, 0, 0);
     }
     captionText->FillRect(kCaptionClear, nullptr);
-}
-
-void RecollectionScreen::DrawHover(DrawingSurface* target) {
-    if (!target || !sheet)
-        return;
-    target->Blit(0, 0, sheet, &kScreenRect);
-    DrawPage(target);
-    DrawPageTab(target);
-    const int32_t item = hovered;
-    if (item >= 0 && item < kCells) {
-        const int32_t c = item % kColumns, r = item / kColumns;
-        const int32_t s = kCells * page + item;
-        if (IsUnlocked(s)) {
-            if (pageSheet) {
-                const Rect from{kThumbWidth * c, kThumbHeight * r + kLitThumbOffset, kThumbWidth * (c + 1),
-                                kThumbHeight * (r + 1) + kLitThumbOffset};
-                target->Blit(gallery::CellX(c), gallery::CellY(r), pageSheet, &from);
-            }
-            DrawCaption(target, s);
-        } else if (s < CurrentGalleryCalls().SceneCount()) {
-            gallery::DrawNumber(target, sheet, s + 1, c, r, true);
-            target->BlitMultiply(gallery::CellX(c), gallery::CellY(r), sheet, &gallery::kCellHighlight);
-        }
-    } else if (item >= kFirstTab && item < kFirstTab + kTabCount) {
-        const int32_t t = item - kFirstTab;
-        const Rect tab{gallery::kTabSize * t, gallery::kTabY, gallery::kTabSize * (t + 1),
-                       gallery::kTabY + gallery::kTabSize};
-        target->BlitMasked(kTabX + kTabStep * t, kTabScreenY, sheet, &tab, sheet, gallery::kTabMaskX, gallery::kTabY);
-    } else if (item == kBack) {
-        target->BlitMasked(kBackX, kBackY, sheet, &gallery::kBackButton, sheet, gallery::kBackMaskX,
-                           gallery::kBackMaskY);
-    }
-}
-
-void RecollectionScreen::Redraw() { DrawHover(CurrentScreenCalls().BackBuffer()); }
-
-void RecollectionScreen::ShowPage() {
-    page = gallery::WrapPage(page, PageCount());
-    LoadPageSheet();
-    DrawPageTab(CurrentScreenCalls().BackBuffer());
-    if (work && sheet)
-        work->Blit(0, kBandY, sheet, page == kShortPage ? &kShortPageBand : &kBand);
 }
 
 void RecollectionScreen::StartScene(int32_t scene) {
@@ -297,62 +176,6 @@ void RecollectionScreen::ChooseItem(int32_t item) {
     }
 }
 
-void RecollectionScreen::HandleInput() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    InputState& in = calls.Input();
-    const platform::WindowHandle window = calls.MainWindow();
-    in.Update();
-    if (in.CursorMoved(window)) {
-        previous = hovered;
-        hovered = keyItem = in.HitTest(window);
-        if (hovered != previous)
-            Redraw();
-        return;
-    }
-    switch (const InputCode code = in.GetCode()) {
-    case kInputLeftButton:
-    case 13:
-        ChooseItem(hovered);
-        in.Consume();
-        if (state == kStateIdle)
-            Redraw();
-        return;
-    case kInputRightButton:
-    case 27:
-        calls.SetScreen(kScreenTitle);
-        calls.FadeMusic(1);
-        in.Consume();
-        state = kStateSetUp;
-        return;
-    case 33:
-    case kInputWheelUp:
-    case 34:
-    case kInputWheelDown:
-        page += code == 33 || code == kInputWheelUp ? -1 : 1;
-        ShowPage();
-        in.Consume();
-        Redraw();
-        return;
-    case 70:
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.SetFullScreen(0);
-        return;
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        previous = keyItem;
-        keyItem = KeyTarget(keyItem, code, page, CurrentGalleryCalls().SceneCount());
-        hovered = keyItem;
-        Redraw();
-        return;
-    default:
-        return;
-    }
-}
-
 int32_t RecollectionScreen::Run() {
     ScreenCalls& calls = CurrentScreenCalls();
     switch (state) {
@@ -363,14 +186,7 @@ int32_t RecollectionScreen::Run() {
         state = kStateFirstPage;
         [[fallthrough]];
     case kStateFirstPage:
-        SetHitAreas();
-        LoadPageSheet();
-        DrawPage(work);
-        DrawPageTab(work);
-        calls.StartTransition(work, kTransitionCrossFade);
-        RestoreWork();
-        hovered = -1;
-        state = kStateIdle;
+        ShowGrid(kTransitionCrossFade);
         calls.StopSE();
         calls.StopLoopSE();
         calls.StopVoice();
