@@ -15,7 +15,15 @@ void InputState::Update() {
     repeatTimer.Update(Source().NowMs());
     if (currentCode != 0)
         OnKey(currentCode, 1);
-    if (unreadPress != 0 && unreadReleased)
+    MarkRead();
+}
+
+// A press has been seen: an up already come ends it at the next Update, a later one
+// ends it when it comes, as for any held key or button.
+void InputState::MarkRead() {
+    if (unreadPress == 0)
+        return;
+    if (unreadReleased)
         latchedPress = unreadPress;
     unreadPress = 0;
     unreadReleased = false;
@@ -92,9 +100,16 @@ void InputState::OnKey(InputCode code, int32_t pressed) {
     }
 }
 
-InputCode InputState::GetCode() { return Source().IsMainWindowActive() ? currentCode : 0; }
+// Screens that look without an Update (the ending's "any input leaves") read the press too.
+InputCode InputState::GetCode() {
+    if (!Source().IsMainWindowActive())
+        return 0;
+    if (currentCode != 0)
+        MarkRead();
+    return currentCode;
+}
 
-int32_t InputState::IsHeld() { return Source().IsMainWindowActive() && currentCode != 0 ? 1 : 0; }
+int32_t InputState::IsHeld() { return GetCode() != 0 ? 1 : 0; }
 
 void InputState::Consume() {
     repeatTimer.Release(currentCode);

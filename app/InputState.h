@@ -66,6 +66,7 @@ public:
 private:
     InputSource& Source();
     void EndLatchedPress();
+    void MarkRead();
     void ForgetPress();
     InputSource* source = nullptr;
     // The press written since the last Update (0 none), and whether it went up already.

@@ -35,7 +35,8 @@ struct Input : ::testing::Test {
 struct Event {
     // Down/Up: a code written and released (held semantics); Press/Lift: the window
     // procedure's key or button going down and up; Move: a move without the button.
-    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move } kind;
+    // Held: IsHeld without an Update, as the ending screen looks.
+    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move, Held } kind;
     uint32_t t;
     InputCode code;   // for Down/Up: the key; for frames: what the screen must see
 };
@@ -60,6 +61,9 @@ void Play(Input& f, const std::vector<Event>& events) {
             break;
         case Event::Move:
             f.input.ConsumeOnMove();
+            break;
+        case Event::Held:
+            EXPECT_EQ(f.input.IsHeld(), e.code);
             break;
         case Event::Frame:
             EXPECT_EQ(f.Frame(e.t), e.code);
@@ -144,6 +148,10 @@ TEST_F(Input, PressReleasedBeforeAnyFrameCountsOnce) {
         {"a consumed quick click leaves no repeat wait behind",
          {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::FrameConsume, 1002, 1}, {E::Frame, 1004, 0},
           {E::Press, 1005, 1}, {E::Lift, 1005, 1}, {E::Frame, 1006, 1}}},
+        {"seen by a look without an Update: the next Update does not pass it again",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Held, 1001, 1}, {E::Frame, 1002, 0}}},
+        {"seen by such a look while held: its up clears it as before",
+         {{E::Press, 1000, 1}, {E::Held, 1001, 1}, {E::Lift, 1002, 1}, {E::Frame, 1003, 0}}},
         {"released by a screen while shown: the next click passes at once",
          {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Frame, 1002, 1}, {E::Up, 1003, 'c'},
           {E::Press, 1004, 1}, {E::Lift, 1004, 1}, {E::Frame, 1006, 1}}},
