@@ -64,6 +64,10 @@ fs::path FreshGame(const std::string& name, std::string* error) {
         *error = "cannot copy the demo game to " + game.string() + ": " + ec.message();
         return {};
     }
+    // What a play in the built folder left there (its settings and saves among them).
+    for (const char* made : {"compile.log", "alias_name.log", "tovu_sce.dat", "tovu_define.dat", "modebug.bin",
+                             "tovu_system.dat", "tovu_save.sav"})
+        fs::remove(game / made, ec);
     platform::MeasuredRunSpec compile;
     compile.program = (game / "velm").string();
     compile.arguments = {"2"};
