@@ -11,6 +11,7 @@
 #include "message/FontFaceNames.h"
 #include "platform/Sjis.h"
 #include "screens/ScreenCalls.h"
+#include "screens/ScreenInput.h"
 #include "script/SaveData.h"
 #include "sound/MoviePlayer.h"
 
@@ -654,13 +655,12 @@ void ConfigScreen::HandleInput() {
     in.Update();
     const platform::WindowHandle window = calls.MainWindow();
     if (in.CursorMoved(window)) {
-        items.previous = items.hover;
-        items.hover = items.keyIndex = in.HitTest(window);
+        const int32_t changed = screen_input::FollowCursor(in, window, items);
         if ((in.IsCode(kInputLeftButton) || in.IsCode(kInputDrag)) && FindSlider(items.hover)) {
             BeginSliderDrag(items.hover);
             return;
         }
-        if (items.hover != items.previous)
+        if (changed)
             DrawHover();
         return;
     }
@@ -685,13 +685,11 @@ void ConfigScreen::HandleInput() {
     case kInputWheelDown:
         ScrollList(code == kInputWheelUp ? -1 : 1);
         return;
-    case 70:
-        calls.Settings().fullScreen = 1;
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.Settings().fullScreen = 0;
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        // The page shows the display option from the settings byte: it is set first.
+        calls.Settings().fullScreen = code == 'F' ? 1 : 0;
+        screen_input::SwitchDisplay(calls, code);
         return;
     case 37:
     case 39: {
@@ -718,13 +716,7 @@ void ConfigScreen::HandleInput() {
     default:
         break;
     }
-    if (items.keyIndex != -1) {
-        items.previous = items.keyIndex;
-        return;
-    }
-    items.previous = items.hover;
-    items.hover = items.keyIndex = in.HitTest(window);
-    if (items.hover != items.previous)
+    if (screen_input::HoldKeyItemOrFollow(in, window, items))
         DrawHover();
 }
 

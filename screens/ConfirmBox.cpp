@@ -5,6 +5,7 @@
 #include "app/InputState.h"
 #include "app/SystemData.h"
 #include "engine/DrawingSurface.h"
+#include "screens/ScreenInput.h"
 
 namespace {
 
@@ -141,9 +142,7 @@ int32_t ConfirmBox::HandleInput(ScreenCalls& calls, ConfirmItems& items) {
     in.Update();
     const platform::WindowHandle window = calls.MainWindow();
     if (in.CursorMoved(window)) {
-        items.previous = items.hover;
-        items.hover = items.keyIndex = in.HitTest(window);
-        if (items.hover != items.previous)
+        if (screen_input::FollowCursor(in, window, items))
             DrawButtons(calls, items.hover);
         return -1;
     }
@@ -165,11 +164,9 @@ int32_t ConfirmBox::HandleInput(ScreenCalls& calls, ConfirmItems& items) {
         items.keyIndex = items.hover = items.keyIndex == use->yesId ? use->noId : use->yesId;
         DrawButtons(calls, items.hover);
         return -1;
-    case 70:
-        calls.SetFullScreen(1);
-        return -1;
-    case 87:
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         return -1;
     default:
         break;
@@ -186,6 +183,8 @@ int32_t ConfirmBox::HandleInput(ScreenCalls& calls, ConfirmItems& items) {
         items.previous = items.keyIndex;
         return -1;
     }
+    // Unlike the pages' input steps the previous item is not moved on first: the new
+    // hover is compared with the previous item as the last move or key left it.
     items.hover = items.keyIndex = in.HitTest(window);
     if (items.hover != items.previous)
         DrawButtons(calls, items.hover);

@@ -3,6 +3,7 @@
 #include "app/InputState.h"
 #include "engine/DrawingSurface.h"
 #include "screens/ScreenCalls.h"
+#include "screens/ScreenInput.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ void MusicRoomScreen::HandleInput() {
     const platform::WindowHandle window = calls.MainWindow();
     in.Update();
     if (in.CursorMoved(window)) {
-        previous = hovered;
-        hovered = keyItem = in.HitTest(window);
-        if (hovered != previous)
+        if (screen_input::FollowCursor(in, window, {hovered, keyItem, previous}))
             DrawHover();
         return;
     }
@@ -158,16 +157,15 @@ void MusicRoomScreen::HandleInput() {
         hovered = keyItem;
         DrawHover();
         return;
-    case 70:
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         return;
     default:
         if (keyItem != -1) {
             previous = keyItem;
         } else {
+            // Only the hover follows the cursor here: the keyboard item stays unset.
             previous = hovered;
             hovered = in.HitTest(window);
             if (hovered != previous)

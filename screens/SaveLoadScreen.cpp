@@ -11,6 +11,7 @@
 #include "message/MessageWindow.h"
 #include "message/SelectWindow.h"
 #include "screens/ScreenCalls.h"
+#include "screens/ScreenInput.h"
 #include "screens/TitleScreen.h"
 #include "script/SaveData.h"
 #include "script/SaveRecord.h"
@@ -279,6 +280,11 @@ void SaveLoadScreen::DrawHover() {
             back->BlitMasked(l.x, l.y, pageSheet, &l.source, pageSheet, l.maskX, l.maskY);
 }
 
+void SaveLoadScreen::ShowHover() {
+    DrawHover();
+    CurrentScreenCalls().Present(nullptr);
+}
+
 void SaveLoadScreen::FullRedraw(int32_t transition) {
     ScreenCalls& calls = CurrentScreenCalls();
     SetHitAreas();
@@ -457,22 +463,16 @@ void SaveLoadScreen::HandleInput() {
     in.Update();
     const platform::WindowHandle window = calls.MainWindow();
     if (in.CursorMoved(window)) {
-        items.previous = items.hover;
-        items.hover = items.keyIndex = in.HitTest(window);
-        if (items.hover != items.previous) {
-            DrawHover();
-            calls.Present(nullptr);
-        }
+        if (screen_input::FollowCursor(in, window, items))
+            ShowHover();
         return;
     }
     const InputCode code = in.GetCode();
     switch (code) {
     case kInputLeftButton:
     case 13:
-        if (ChooseItem(items.hover) && state == kStateIdle) {
-            DrawHover();
-            calls.Present(nullptr);
-        }
+        if (ChooseItem(items.hover) && state == kStateIdle)
+            ShowHover();
         return;
     case kInputRightButton:
     case 27:
@@ -485,8 +485,7 @@ void SaveLoadScreen::HandleInput() {
         const bool up = code == 33 || code == kInputWheelUp;
         page = (page + (up ? kPageCount - 1 : 1)) % kPageCount;
         chosenRow = -1;
-        DrawHover();
-        calls.Present(nullptr);
+        ShowHover();
         return;
     }
     case 37:
@@ -495,28 +494,17 @@ void SaveLoadScreen::HandleInput() {
     case 40:
         items.previous = items.keyIndex;
         items.keyIndex = items.hover = ArrowTarget(items.keyIndex, code);
-        DrawHover();
-        calls.Present(nullptr);
+        ShowHover();
         return;
-    case 70:
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         return;
     default:
         break;
     }
-    if (items.keyIndex != -1) {
-        items.previous = items.keyIndex;
-        return;
-    }
-    items.previous = items.hover;
-    items.hover = items.keyIndex = in.HitTest(window);
-    if (items.hover != items.previous) {
-        DrawHover();
-        calls.Present(nullptr);
-    }
+    if (screen_input::HoldKeyItemOrFollow(in, window, items))
+        ShowHover();
 }
 
 void SaveLoadScreen::HandleConfirmInput() {

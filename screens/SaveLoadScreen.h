@@ -116,6 +116,8 @@ public:
 private:
     void LoadSheet();
     void RestoreWork();
+    // The hover drawn and presented at once.
+    void ShowHover();
     void FullRedraw(int32_t transition);
     void SwitchMode(int32_t loadMode);
     void OpenBox(const ConfirmBoxUse& use);

@@ -3,6 +3,7 @@
 #include "app/InputState.h"
 #include "app/SystemData.h"
 #include "engine/DrawingSurface.h"
+#include "screens/ScreenInput.h"
 
 namespace {
 
@@ -135,14 +136,11 @@ void TitleScreen::HandleInput() {
         items.keyIndex = items.keyIndex < 0 || items.keyIndex >= kItemCount - 1 ? 0 : items.keyIndex + 1;
         items.hover = items.keyIndex;
         return;
-    case 70:
-        calls.SetFullScreen(1);
-        return;
-    case 87:
-        calls.SetFullScreen(0);
+    case 'F':
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         return;
     default:
-        (void)code;
         if (items.keyIndex == -1)
             items.hover = items.keyIndex = in.HitTest(window);
         return;
@@ -254,8 +252,7 @@ void TitleScreen::OpenConfig() {
         config->SetMode(kLoadReturnScreen);
         state = kStateBack;
     }
-    in.Release('c');
-    in.Release('C');
+    screen_input::ReleaseLetter(in, 'C');
 }
 
 void TitleScreen::OpenLoad() {
@@ -267,8 +264,7 @@ void TitleScreen::OpenLoad() {
         load->SetMode(kLoadReturnScreen);
         load->SetLoadMode(1);
     }
-    in.Release('l');
-    in.Release('L');
+    screen_input::ReleaseLetter(in, 'L');
 }
 
 void TitleScreen::LeftForGame() {
