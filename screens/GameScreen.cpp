@@ -3,6 +3,7 @@
 #include "app/InputState.h"
 #include "app/SystemData.h"
 #include "engine/DrawingSurface.h"
+#include "screens/ScreenInput.h"
 
 namespace {
 
@@ -442,10 +443,8 @@ void GameScreen::HandleChoiceInput() {
         calls.ReplayVoice(shownEntry);
         break;
     case 'F':
-        calls.SetFullScreen(1);
-        break;
     case 'W':
-        calls.SetFullScreen(0);
+        screen_input::SwitchDisplay(calls, code);
         break;
     default:
         if (items.keyIndex == -1) {

@@ -117,6 +117,9 @@ private:
     void BeginInputStep();
     void EndInputStep();
     void RunScript();
+    void OpenConfirm(const ConfirmBoxUse& use);
+    // The save (0) or the load (1) page, unless this is a replay.
+    void OpenSaveLoad(int32_t loadMode);
     void ChooseConfirm(int32_t item);
 
     bool initialised = false;

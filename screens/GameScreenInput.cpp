@@ -2,6 +2,7 @@
 #include "app/InputState.h"
 #include "engine/DrawingSurface.h"
 #include "screens/GameScreen.h"
+#include "screens/ScreenInput.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ void GameScreen::HandleInput() {
         }
         break;
     case 'F':
-        calls.SetFullScreen(1);
+    case 'W':
+        screen_input::SwitchDisplay(calls, code);
         break;
     case 'L':
         if (visible) {
@@ -165,9 +167,6 @@ void GameScreen::HandleInput() {
             OpenSave();
         }
         break;
-    case 'W':
-        calls.SetFullScreen(0);
-        break;
     case kInputDrag:
         break;
     default:
@@ -182,7 +181,7 @@ void GameScreen::HandleAutoInput() {
     ScreenCalls& calls = CurrentScreenCalls();
     InputState& in = calls.Input();
     BeginInputStep();
-    switch (in.GetCode()) {
+    switch (const InputCode code = in.GetCode()) {
     case kInputNone:
         AutoStep();
         break;
@@ -230,10 +229,8 @@ void GameScreen::HandleAutoInput() {
         mode = kModeSkip;
         break;
     case 'F':
-        calls.SetFullScreen(1);
-        break;
     case 'W':
-        calls.SetFullScreen(0);
+        screen_input::SwitchDisplay(calls, code);
         break;
     case kInputWheelUp:
     case kInputWheelDown:
@@ -253,7 +250,7 @@ void GameScreen::HandlePausedInput() {
     InputState& in = calls.Input();
     BeginInputStep();
     const bool visible = calls.IsWindowVisible() != 0;
-    switch (in.GetCode()) {
+    switch (const InputCode code = in.GetCode()) {
     case kInputNone:
         break;
     case 'C':
@@ -269,10 +266,8 @@ void GameScreen::HandlePausedInput() {
         }
         break;
     case 'F':
-        calls.SetFullScreen(1);
-        break;
     case 'W':
-        calls.SetFullScreen(0);
+        screen_input::SwitchDisplay(calls, code);
         break;
     default:
         mode = kModeNormal;
@@ -292,7 +287,7 @@ void GameScreen::HandleBacklogInput() {
         BeginBacklogDrag();
         return;
     }
-    switch (in.GetCode()) {
+    switch (const InputCode code = in.GetCode()) {
     case kInputLeftButton:
         if (items.hover == 4 || items.hover == -1)
             state = kStateBacklogDrag;
@@ -317,10 +312,8 @@ void GameScreen::HandleBacklogInput() {
         in.Consume();
         break;
     case 'F':
-        calls.SetFullScreen(1);
-        break;
     case 'W':
-        calls.SetFullScreen(0);
+        screen_input::SwitchDisplay(calls, code);
         break;
     default:
         break;
@@ -340,25 +333,17 @@ void GameScreen::CloseBacklog() {
     state = kStateBarSetUp;
 }
 
-void GameScreen::OpenTitleConfirm() {
+void GameScreen::OpenTitleConfirm() { OpenConfirm(CurrentScreenCalls().IsReplay() ? kGameReplayBox : kGameTitleBox); }
+
+void GameScreen::OpenQuitConfirm() { OpenConfirm(kGameQuitBox); }
+
+void GameScreen::OpenConfirm(const ConfirmBoxUse& use) {
     ScreenCalls& calls = CurrentScreenCalls();
-    const ConfirmBoxUse& use = calls.IsReplay() ? kGameReplayBox : kGameTitleBox;
     calls.RestoreScreen();
     calls.ForgetWaitIcon();
     calls.StopBlinks();
     box.Open(calls, use, calls.SystemMessage(use.message), boxFont, items);
     state = use.boxState;
-    calls.Input().Consume();
-    calls.SaveIndicatorAreas(calls.BackBuffer());
-}
-
-void GameScreen::OpenQuitConfirm() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    calls.RestoreScreen();
-    calls.ForgetWaitIcon();
-    calls.StopBlinks();
-    box.Open(calls, kGameQuitBox, calls.SystemMessage(kGameQuitBox.message), boxFont, items);
-    state = kGameQuitBox.boxState;
     calls.Input().Consume();
     calls.SaveIndicatorAreas(calls.BackBuffer());
 }
@@ -414,36 +399,22 @@ void GameScreen::OpenConfig() {
         if (calls.IsSelectOpen())
             shownEntry = 0;
     }
-    in.Release('c');
-    in.Release('C');
+    screen_input::ReleaseLetter(in, 'C');
 }
 
-void GameScreen::OpenSave() {
+void GameScreen::OpenSave() { OpenSaveLoad(0); }
+
+void GameScreen::OpenLoad() { OpenSaveLoad(1); }
+
+void GameScreen::OpenSaveLoad(int32_t loadMode) {
     ScreenCalls& calls = CurrentScreenCalls();
-    InputState& in = calls.Input();
     Screen* page = calls.GetScreen(kScreenSaveLoad);
     if (page && !calls.IsReplay()) {
         calls.StopMovieAndClear();
         calls.SetScreen(kScreenSaveLoad);
-        page->SetLoadMode(0);
+        page->SetLoadMode(loadMode);
         page->SetMode(kReturnToGame);
         state = kStateBarSetUp;
     }
-    in.Release('s');
-    in.Release('S');
-}
-
-void GameScreen::OpenLoad() {
-    ScreenCalls& calls = CurrentScreenCalls();
-    InputState& in = calls.Input();
-    Screen* page = calls.GetScreen(kScreenSaveLoad);
-    if (page && !calls.IsReplay()) {
-        calls.StopMovieAndClear();
-        calls.SetScreen(kScreenSaveLoad);
-        page->SetLoadMode(1);
-        page->SetMode(kReturnToGame);
-        state = kStateBarSetUp;
-    }
-    in.Release('l');
-    in.Release('L');
+    screen_input::ReleaseLetter(calls.Input(), loadMode == 1 ? 'L' : 'S');
 }
