@@ -24,7 +24,9 @@ struct DebugWindows : ::testing::Test {
     {
         const fs::path program = fs::path(VELM_BINARY_DIR) / "velm";
         ASSERT_TRUE(fs::exists(program)) << program;
-        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "debug_windows";
+        // A folder a test: ctest runs them in parallel processes.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("debug_") + info->name());
         fs::remove_all(game);
         fs::create_directories(game);
         fs::copy_file(program, game / "velm");
