@@ -1,7 +1,5 @@
 #include "engine/ScriptTextReader.h"
 
-#include <climits>
-
 void ScriptTextReader::SkipComments(Cursor& c)
 {
     while (c.pos < c.size && c.text[c.pos] == '/') {
@@ -34,20 +32,6 @@ void ScriptTextReader::SkipComments(Cursor& c)
     }
 }
 
-void ScriptTextReader::SkipDelimiters(const char* set, int32_t count)
-{
-    Cursor c = Begin();
-    for (;;) {
-        SkipComments(c);
-        if (c.pos >= c.size || !InSet(set, count, c.text[c.pos]))
-            break;
-        if (c.text[c.pos] == '\n')
-            ++line_;
-        ++c.pos;
-    }
-    End(c);
-}
-
 EngineError ScriptTextReader::ReadTokenBounded(const char* set, int32_t count, char* target, int32_t n)
 {
     if (!target)
@@ -65,13 +49,10 @@ EngineError ScriptTextReader::ReadTokenBounded(const char* set, int32_t count, c
                 break;
             ++c.pos;
             while (c.pos < c.size && c.text[c.pos] != 0 && c.text[c.pos] != '"') {
-                if (k >= n) {
+                if (!TakeTokenByte(c, target, k, n)) {
                     End(c);
                     return kEngineOk;  // cut: no terminator
                 }
-                if (c.text[c.pos] == '\n')
-                    ++line_;
-                target[k++] = char(c.text[c.pos++]);
             }
             if (c.pos < c.size && c.text[c.pos] == '"')
                 ++c.pos;
@@ -79,24 +60,15 @@ EngineError ScriptTextReader::ReadTokenBounded(const char* set, int32_t count, c
         }
         if (InSet(set, count, ch))
             break;
-        if (k >= n) {
+        if (!TakeTokenByte(c, target, k, n)) {
             End(c);
             return kEngineOk;  // cut: no terminator
         }
-        if (ch == '\n')
-            ++line_;
-        target[k++] = char(ch);
-        ++c.pos;
         first = false;
     }
     target[k] = 0;
     End(c);
     return kEngineOk;
-}
-
-EngineError ScriptTextReader::ReadToken(const char* set, int32_t count, char* target)
-{
-    return ReadTokenBounded(set, count, target, INT32_MAX - 1);
 }
 
 bool ScriptTextReader::ReadNumberToken(char* target, int32_t n)

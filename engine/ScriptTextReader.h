@@ -6,11 +6,11 @@
 
 #include "engine/TextReader.h"
 
+// SkipDelimiters and ReadToken are the text reader's: the comment skipping comes in
+// through SkipComments, and ReadToken reads through ReadTokenBounded.
 class ScriptTextReader : public TextReader {
 public:
-    void SkipDelimiters(const char* set, int32_t count) override;
     EngineError ReadTokenBounded(const char* set, int32_t count, char* target, int32_t n) override;
-    EngineError ReadToken(const char* set, int32_t count, char* target) override;
 
     // Each reads the next token into target (n + 1 bytes, bounded as
     // NextTokenBounded) and converts it; 0 when there is no token.
@@ -30,8 +30,10 @@ public:
     static double ConvertFloat(const char* token);
     static uint32_t ConvertHexDword(const char* token);
 
+protected:
+    void SkipComments(Cursor& c) override;
+
 private:
-    void SkipComments(Cursor& c);
     bool ReadNumberToken(char* target, int32_t n);
 
     EngineError lastTokenResult_ = kEngineOk;

@@ -65,10 +65,24 @@ void TextReader::End(const Cursor& c)
         bufferPosition_ = c.pos;
 }
 
+bool TextReader::TakeTokenByte(Cursor& c, char* target, int32_t& k, int32_t n)
+{
+    if (k >= n)
+        return false;
+    const uint8_t ch = c.text[c.pos++];
+    if (ch == '\n')
+        ++line_;
+    target[k++] = char(ch);
+    return true;
+}
+
 void TextReader::SkipDelimiters(const char* set, int32_t count)
 {
     Cursor c = Begin();
-    while (c.pos < c.size && InSet(set, count, c.text[c.pos])) {
+    for (;;) {
+        SkipComments(c);
+        if (c.pos >= c.size || !InSet(set, count, c.text[c.pos]))
+            break;
         if (c.text[c.pos] == '\n')
             ++line_;
         ++c.pos;
@@ -82,18 +96,11 @@ EngineError TextReader::ReadTokenBounded(const char* set, int32_t count, char* t
         return kEngineErrorNullPointer;
     Cursor c = Begin();
     int32_t k = 0;
-    while (c.pos < c.size) {
-        uint8_t ch = c.text[c.pos];
-        if (InSet(set, count, ch))
-            break;
-        if (k >= n) {
+    while (c.pos < c.size && !InSet(set, count, c.text[c.pos])) {
+        if (!TakeTokenByte(c, target, k, n)) {
             End(c);
             return kEngineOk;  // cut: no terminator
         }
-        if (ch == '\n')
-            ++line_;
-        target[k++] = char(ch);
-        ++c.pos;
     }
     target[k] = 0;
     End(c);

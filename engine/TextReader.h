@@ -50,6 +50,12 @@ protected:
         return false;
     }
     EngineError NextTokenWith(char* target, int32_t n, bool bounded);
+    // Passes over text that belongs to no token and is no delimiter; SkipDelimiters
+    // runs it at every position it examines. Plain text files have none.
+    virtual void SkipComments(Cursor& c) {}
+    // Copies the byte at the cursor to target[k] and consumes it, counting a line feed;
+    // false, with nothing copied, when the token holds its n bytes already.
+    bool TakeTokenByte(Cursor& c, char* target, int32_t& k, int32_t n);
 
     int32_t line_ = 0;
     int32_t delimiterCount_ = 0;

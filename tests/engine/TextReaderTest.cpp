@@ -76,6 +76,22 @@ TEST(ScriptTextReaderTest, TokenTable)
     }
 }
 
+// The unbounded reads take the script reader's comments and quotes as the bounded ones do.
+TEST(ScriptTextReaderTest, UnboundedReadsSkipCommentsAndKeepQuotes)
+{
+    ScriptTextReader r;
+    SetText(r, "/* a */ \"b, c\" // d\r\ne");
+    char buf[32];
+    ASSERT_EQ(r.NextToken(buf), kEngineOk);
+    EXPECT_STREQ(buf, "b, c");
+    ASSERT_EQ(r.NextToken(buf), kEngineOk);
+    EXPECT_STREQ(buf, "e");
+    EXPECT_EQ(r.GetLine(), 1);
+    SetText(r, "x/*y*/z w");
+    ASSERT_EQ(r.ReadToken(r.Delimiters(), r.DelimiterCount(), buf), kEngineOk);
+    EXPECT_STREQ(buf, "xz");
+}
+
 TEST(TextReaderTest, PlainReaderKeepsCommentsAndQuotes)
 {
     TextReader r;
