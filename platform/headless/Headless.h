@@ -19,7 +19,8 @@
 //
 // Environment: VELM_HEADLESS_INPUT (script file), VELM_HEADLESS_CAPTURE (folder for a PNG
 // per presented frame), VELM_HEADLESS_LOG (file the log is written to, line by line),
-// VELM_HEADLESS_CLOCK (start value, decimal or 0x hex), VELM_HEADLESS_BPP (desktop depth).
+// VELM_HEADLESS_CLOCK (start value, decimal or 0x hex), VELM_HEADLESS_BPP (desktop depth),
+// VELM_HEADLESS_AUDIO (WAV file of the mixer's output from the start, written at exit).
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,31 @@
 #include "platform/headless/HeadlessAudio.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/headless/Headless.h"
 
 namespace platform::headless {
 
-HeadlessAudio::HeadlessAudio() {
+namespace {
+
+uint64_t FrameOfNow() { return Elapsed() * Mixer::kRate / 1000; }
+
+// VELM_HEADLESS_AUDIO: the file that receives the whole capture at the program's exit,
+// led by the silence before the device was first asked for, so that frame n of the file
+// is heard n / 44100 s after the start of virtual time.
+void WriteCaptureAtExit() {
+  const char* path = std::getenv("VELM_HEADLESS_AUDIO");
+  if (!path || !*path) return;
+  const HeadlessAudio& audio = HeadlessAudio::instance();
+  if (!audio.writeCaptureWav(path, static_cast<size_t>(audio.captureOrigin())))
+    std::fprintf(stderr, "VELM_HEADLESS_AUDIO: cannot write %s\n", path);
+}
+
+}  // namespace
+
+HeadlessAudio::HeadlessAudio() : origin_(FrameOfNow()) {
+  if (const char* path = std::getenv("VELM_HEADLESS_AUDIO"); path && *path) std::atexit(WriteCaptureAtExit);
   AddAdvanceHook(platform::headless::Stage::Mixer, [this](const AdvanceInfo& a) {
     const uint64_t from = a.fromElapsed * Mixer::kRate / 1000;
     const uint64_t to = a.toElapsed * Mixer::kRate / 1000;
@@ -65,10 +84,10 @@ void HeadlessAudio::renderFrames(size_t frames) {
   mixer_.render(capture_.data() + at, frames);
 }
 
-bool HeadlessAudio::writeCaptureWav(const std::string& path) const {
+bool HeadlessAudio::writeCaptureWav(const std::string& path, size_t leadFrames) const {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const uint32_t data = static_cast<uint32_t>(capture_.size() * 2);
+  const uint32_t data = static_cast<uint32_t>((leadFrames * 2 + capture_.size()) * 2);
   auto u32 = [&](uint32_t v) {
     uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     std::fwrite(b, 1, 4, f);
@@ -89,14 +108,26 @@ bool HeadlessAudio::writeCaptureWav(const std::string& path) const {
   u16(16);
   std::fwrite("data", 1, 4, f);
   u32(data);
-  for (int16_t s : capture_) u16(static_cast<uint16_t>(s));
+  std::vector<uint8_t> bytes(leadFrames * 4, 0);
+  bytes.reserve(bytes.size() + capture_.size() * 2);
+  for (int16_t s : capture_) {
+    bytes.push_back(uint8_t(uint16_t(s)));
+    bytes.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
   return std::fclose(f) == 0;
+}
+
+void HeadlessAudio::clearCapture() {
+  capture_.clear();
+  origin_ = FrameOfNow();
 }
 
 void HeadlessAudio::reset() {
   close();
   failStage_ = Stage::None;
   capture_.clear();
+  origin_ = FrameOfNow();
   mixer_.failNextLock(AudioResult::Ok);
 }
 

@@ -31,8 +31,11 @@ class HeadlessAudio final : public AudioDevice {
   void renderFrames(size_t frames);
   const std::vector<int16_t>& capture() const { return capture_; }
   size_t capturedFrames() const { return capture_.size() / 2; }
-  void clearCapture() { capture_.clear(); }
-  bool writeCaptureWav(const std::string& path) const;
+  void clearCapture();
+  // leadFrames of silence go before the capture (16-bit stereo at the mixer's rate).
+  bool writeCaptureWav(const std::string& path, size_t leadFrames = 0) const;
+  // The frame of virtual time (Elapsed() at the mixer's rate) where the capture begins.
+  uint64_t captureOrigin() const { return origin_; }
   Mixer& mixer() { return mixer_; }
   // Back to a fresh state: closed, no injections, empty capture.
   void reset();
@@ -41,6 +44,7 @@ class HeadlessAudio final : public AudioDevice {
   HeadlessAudio();
   Mixer mixer_;
   std::vector<int16_t> capture_;
+  uint64_t origin_ = 0;
   Stage failStage_ = Stage::None;
   bool created_ = false;
   bool open_ = false;

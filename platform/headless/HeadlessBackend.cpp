@@ -227,11 +227,14 @@ bool Exhausted() { return S().nextEvent >= S().events.size(); }
 uint64_t Fnv1a(const std::vector<uint32_t>& words)
 {
     uint64_t h = 0xcbf29ce484222325ull;
-    // A word per step: a quarter of the byte-wise cost, and every frame is hashed.
-    for (uint32_t w : words) {
-        h ^= w;
-        h *= 0x100000001b3ull;
-    }
+    // A word per step: a quarter of the byte-wise cost, and every frame is hashed. Four
+    // words per statement over a plain pointer, so unoptimised builds keep the running
+    // value in registers between them and make no iterator call per word.
+    constexpr uint64_t kPrime = 0x100000001b3ull;
+    const uint32_t* w = words.data();
+    const uint32_t* const end = w + words.size();
+    for (; end - w >= 4; w += 4) h = ((((((h ^ w[0]) * kPrime) ^ w[1]) * kPrime ^ w[2]) * kPrime) ^ w[3]) * kPrime;
+    for (; w != end; ++w) h = (h ^ *w) * kPrime;
     return h;
 }
 
