@@ -72,19 +72,12 @@ constexpr int32_t kTitleTrack = 1;
 }  // namespace
 
 int32_t CgGalleryScreen::KeyTarget(int32_t current, int32_t key, bool shortPage) {
+    if (const int32_t to = gallery::GridArrowTarget(kLayout, current, key, shortPage); to >= 0)
+        return to;
     const int32_t i = current;
     const int32_t firstTab = kFirstTab, lastTab = kFirstTab + kTabCount - 1;
-    const bool left = key == 37, up = key == 38, right = key == 39, down = key == 40;
+    const bool left = key == 37, up = key == 38, down = key == 40;
     if (i >= 0 && i < kCells) {
-        if (left)
-            return i == 0 ? (shortPage ? kShortPageCells - 1 : kCells - 1) : i - 1;
-        if (right) {
-            if (shortPage && i == kShortPageCells - 1)
-                return 0;
-            return i == kCells - 1 ? 0 : i + 1;
-        }
-        if (up)
-            return i < kColumns ? kBack : i - kColumns;
         if (down) {
             if (shortPage && i < kShortPageCells)
                 return firstTab;
@@ -93,10 +86,6 @@ int32_t CgGalleryScreen::KeyTarget(int32_t current, int32_t key, bool shortPage)
         return i;
     }
     if (i >= firstTab && i <= lastTab) {
-        if (left)
-            return i == firstTab ? lastTab : i - 1;
-        if (right)
-            return i == lastTab ? firstTab : i + 1;
         if (up)
             return shortPage ? 0 : kCells - kColumns;
         if (down)

@@ -63,7 +63,7 @@ public:
     static constexpr Rect kShortPageBand{0, 697, 800, 1087};
     static constexpr int32_t kBandY = 120;
     static constexpr gallery::GridLayout kLayout{kCells, kColumns, kFirstTab, kTabCount, kBack, kShortPage,
-                                                 kBand, kShortPageBand, 300, "p_cg", "p_cgtn"};
+                                                 kShortPageCells, kBand, kShortPageBand, 300, "p_cg", "p_cgtn"};
 
     // Click rectangle of an item as {x, y, w, h}; width 0 for indexes naming no item.
     static HitRect ItemRect(int32_t item) { return gallery::GridItemRect(kLayout, item); }

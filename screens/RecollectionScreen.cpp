@@ -24,20 +24,13 @@ constexpr Rect kCaptionRegion{0, 0, RecollectionScreen::kCaptionWidth, Recollect
 }  // namespace
 
 int32_t RecollectionScreen::KeyTarget(int32_t current, int32_t key, int32_t page, int32_t sceneCount) {
-    const int32_t i = current;
     const bool shortPage = page == kShortPage;
-    const bool left = key == 37, up = key == 38, right = key == 39, down = key == 40;
+    if (const int32_t to = gallery::GridArrowTarget(kLayout, current, key, shortPage); to >= 0)
+        return to;
+    const int32_t i = current;
+    const bool left = key == 37, up = key == 38, down = key == 40;
     const int32_t lastTab = kFirstTab + kTabCount - 1;
     if (i >= 0 && i < kCells) {
-        if (left)
-            return i == 0 ? (shortPage ? kShortPageCells - 1 : kCells - 1) : i - 1;
-        if (right) {
-            if (shortPage && i == kShortPageCells - 1)
-                return 0;
-            return i == kCells - 1 ? 0 : i + 1;
-        }
-        if (up)
-            return i < kColumns ? kBack : i - kColumns;
         if (down) {
             if (i >= 13 || (shortPage && i >= 2 && i < kShortPageCells))
                 return kFirstTab;
@@ -48,10 +41,6 @@ int32_t RecollectionScreen::KeyTarget(int32_t current, int32_t key, int32_t page
         return i;
     }
     if (i >= kFirstTab && i <= lastTab) {
-        if (left)
-            return i == kFirstTab ? lastTab : i - 1;
-        if (right)
-            return i == lastTab ? kFirstTab : i + 1;
         if (up)
             return shortPage ? kColumns : 2 * kColumns;
         if (down)

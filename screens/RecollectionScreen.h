@@ -29,7 +29,7 @@ public:
     static constexpr int32_t kCaptionWidth = 672;
     static constexpr int32_t kCaptionHeight = 130;
     static constexpr gallery::GridLayout kLayout{kCells, kColumns, kFirstTab, kTabCount, kBack, kShortPage,
-                                                 kBand, kShortPageBand, 180, "p_memory", "p_metn"};
+                                                 kShortPageCells, kBand, kShortPageBand, 180, "p_memory", "p_metn"};
 
     static HitRect ItemRect(int32_t item) { return gallery::GridItemRect(kLayout, item); }
     // Where an arrow key (37-40) moves the keyboard item on a page of a scene count.

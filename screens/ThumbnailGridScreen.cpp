@@ -67,6 +67,28 @@ HitRect GridItemRect(const GridLayout& layout, int32_t item) {
     return HitRect{};
 }
 
+int32_t GridArrowTarget(const GridLayout& layout, int32_t current, int32_t key, bool shortPage) {
+    const int32_t i = current;
+    const int32_t lastTab = layout.firstTab + layout.tabCount - 1;
+    if (i >= 0 && i < layout.cells) {
+        if (key == 37)
+            return i == 0 ? (shortPage ? layout.shortPageCells - 1 : layout.cells - 1) : i - 1;
+        if (key == 39) {
+            if (shortPage && i == layout.shortPageCells - 1)
+                return 0;
+            return i == layout.cells - 1 ? 0 : i + 1;
+        }
+        if (key == 38)
+            return i < layout.columns ? layout.back : i - layout.columns;
+    } else if (i >= layout.firstTab && i <= lastTab) {
+        if (key == 37)
+            return i == layout.firstTab ? lastTab : i - 1;
+        if (key == 39)
+            return i == lastTab ? layout.firstTab : i + 1;
+    }
+    return -1;
+}
+
 }  // namespace gallery
 
 ThumbnailGridScreen::~ThumbnailGridScreen() = default;

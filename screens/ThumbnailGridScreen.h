@@ -45,8 +45,9 @@ struct GridLayout {
     int32_t firstTab;
     int32_t tabCount;
     int32_t back;
-    // The last page has its own band over the grid.
+    // The last page has its own band over the grid and fewer cells.
     int32_t shortPage;
+    int32_t shortPageCells;
     Rect band;
     Rect shortPageBand;
     // How far below a thumbnail its lit picture lies in the page sheet.
@@ -57,6 +58,11 @@ struct GridLayout {
 
 // Click rectangle of an item as {x, y, w, h}; width 0 for indexes naming no item.
 HitRect GridItemRect(const GridLayout& layout, int32_t item);
+
+// The arrow moves both grids make alike: Left and Right round the cells of the page
+// and round the tabs, Up from a cell (the top row to back). -1 for every other move,
+// which each screen's own map decides.
+int32_t GridArrowTarget(const GridLayout& layout, int32_t current, int32_t key, bool shortPage);
 
 }  // namespace gallery
 
