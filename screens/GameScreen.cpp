@@ -403,13 +403,13 @@ void GameScreen::HandleChoiceInput() {
     switch (code) {
     case 38:
         if (count > 0) {
-            items.keyIndex = items.keyIndex <= 0 || items.keyIndex >= count ? count - 1 : items.keyIndex - 1;
+            items.keyIndex = screen_input::RingStep(items.keyIndex, count, false);
             items.hover = items.keyIndex + kFirstChoiceRect;
         }
         break;
     case 40:
         if (count > 0) {
-            items.keyIndex = items.keyIndex < 0 || items.keyIndex >= count - 1 ? 0 : items.keyIndex + 1;
+            items.keyIndex = screen_input::RingStep(items.keyIndex, count, true);
             items.hover = items.keyIndex + kFirstChoiceRect;
         }
         break;

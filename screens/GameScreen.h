@@ -110,6 +110,7 @@ private:
     void TypewriterStep();
     void AutoStep();
     void SkipStep();
+    void StartSkip();
     void DrawAllGlyphs();
     void ShowWindowWithText();
     void ToggleWindow();

@@ -28,6 +28,12 @@ void GameScreen::EndInputStep() {
         items.hover = items.keyIndex;
 }
 
+void GameScreen::StartSkip() {
+    // The typewriter's next step is due at once.
+    nextTextStep = 0;
+    mode = kModeSkip;
+}
+
 void GameScreen::ShowWindowWithText() {
     ScreenCalls& calls = CurrentScreenCalls();
     calls.RestartTypewriter();
@@ -62,8 +68,7 @@ void GameScreen::BarButtonAction(int32_t button) {
         OpenConfig();
         break;
     case kBarSkip:
-        nextTextStep = 0;
-        mode = kModeSkip;
+        StartSkip();
         break;
     case kBarBacklog:
         calls.RestoreScreen();
@@ -148,10 +153,8 @@ void GameScreen::HandleInput() {
         }
         break;
     case 'P':
-        if (visible) {
-            nextTextStep = 0;
-            mode = kModeSkip;
-        }
+        if (visible)
+            StartSkip();
         break;
     case 'Q':
         calls.RestoreScreen();
@@ -188,8 +191,7 @@ void GameScreen::HandleAutoInput() {
     case kInputLeftButton:
     case kKeyEnter:
         if (items.hover == kBarSkip) {
-            nextTextStep = 0;
-            mode = kModeSkip;
+            StartSkip();
         } else if (items.hover == kBarAuto) {
             mode = kModeNormal;
         } else {
@@ -225,8 +227,7 @@ void GameScreen::HandleAutoInput() {
         in.Consume();
         break;
     case 'P':
-        nextTextStep = 0;
-        mode = kModeSkip;
+        StartSkip();
         break;
     case 'F':
     case 'W':
@@ -260,10 +261,8 @@ void GameScreen::HandlePausedInput() {
         }
         break;
     case 'P':
-        if (visible) {
-            nextTextStep = 0;
-            mode = kModeSkip;
-        }
+        if (visible)
+            StartSkip();
         break;
     case 'F':
     case 'W':

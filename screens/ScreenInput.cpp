@@ -18,6 +18,12 @@ int32_t HoldKeyItemOrFollow(InputState& in, platform::WindowHandle window, Items
     return FollowCursor(in, window, items);
 }
 
+int32_t RingStep(int32_t index, int32_t count, bool forward) {
+    if (forward)
+        return index < 0 || index >= count - 1 ? 0 : index + 1;
+    return index <= 0 || index >= count ? count - 1 : index - 1;
+}
+
 int32_t SwitchDisplay(ScreenCalls& calls, InputCode code) {
     if (code != 'F' && code != 'W')
         return 0;

@@ -28,6 +28,10 @@ int32_t FollowCursor(InputState& in, platform::WindowHandle window, Items items)
 // previous one); without one the hover follows the cursor. 1 when the hover changed.
 int32_t HoldKeyItemOrFollow(InputState& in, platform::WindowHandle window, Items items);
 
+// The next index round a ring of count items, forward or back; from outside the
+// ring, forward starts at the first and back at the last.
+int32_t RingStep(int32_t index, int32_t count, bool forward);
+
 // "F" (70) full screen and "W" (87) window. 1 when the code was one of them.
 int32_t SwitchDisplay(ScreenCalls& calls, InputCode code);
 

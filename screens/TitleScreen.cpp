@@ -128,12 +128,12 @@ void TitleScreen::HandleInput() {
         return;
     case 37:
     case 38:
-        items.keyIndex = items.keyIndex <= 0 || items.keyIndex >= kItemCount ? kItemCount - 1 : items.keyIndex - 1;
+        items.keyIndex = screen_input::RingStep(items.keyIndex, kItemCount, false);
         items.hover = items.keyIndex;
         return;
     case 39:
     case 40:
-        items.keyIndex = items.keyIndex < 0 || items.keyIndex >= kItemCount - 1 ? 0 : items.keyIndex + 1;
+        items.keyIndex = screen_input::RingStep(items.keyIndex, kItemCount, true);
         items.hover = items.keyIndex;
         return;
     case 'F':
