@@ -260,8 +260,5 @@ int32_t CgGalleryScreen::Run() {
     default:
         break;
     }
-    calls.Present(nullptr);
-    if (calls.CurrentScreen() != kScreenCgGallery)
-        Release();
-    return 0;
+    return EndStep();
 }

@@ -61,9 +61,9 @@ public:
     static constexpr int32_t kShortPageCells = 4;
     static constexpr Rect kBand{0, 120, 800, 510};
     static constexpr Rect kShortPageBand{0, 697, 800, 1087};
-    static constexpr int32_t kBandY = 120;
-    static constexpr gallery::GridLayout kLayout{kCells, kColumns, kFirstTab, kTabCount, kBack, kShortPage,
-                                                 kShortPageCells, kBand, kShortPageBand, 300, "p_cg", "p_cgtn"};
+    static constexpr gallery::GridLayout kLayout{
+        kScreenCgGallery, kCells, kColumns,       kFirstTab, kTabCount, kBack, kShortPage,
+        kShortPageCells,  kBand,  kShortPageBand, 300,       "p_cg",    "p_cgtn"};
 
     // Click rectangle of an item as {x, y, w, h}; width 0 for indexes naming no item.
     static HitRect ItemRect(int32_t item) { return gallery::GridItemRect(kLayout, item); }

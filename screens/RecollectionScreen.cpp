@@ -187,8 +187,5 @@ int32_t RecollectionScreen::Run() {
     default:
         break;
     }
-    calls.Present(nullptr);
-    if (calls.CurrentScreen() != kScreenRecollection)
-        Release();
-    return 0;
+    return EndStep();
 }

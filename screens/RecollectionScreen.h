@@ -25,11 +25,11 @@ public:
     static constexpr Rect kCaptionRect{128, 360, 800, 490};
     static constexpr Rect kBand{0, 203, 800, 355};
     static constexpr Rect kShortPageBand{0, 697, 800, 849};
-    static constexpr int32_t kBandY = 203;
     static constexpr int32_t kCaptionWidth = 672;
     static constexpr int32_t kCaptionHeight = 130;
-    static constexpr gallery::GridLayout kLayout{kCells, kColumns, kFirstTab, kTabCount, kBack, kShortPage,
-                                                 kShortPageCells, kBand, kShortPageBand, 180, "p_memory", "p_metn"};
+    static constexpr gallery::GridLayout kLayout{
+        kScreenRecollection, kCells, kColumns,       kFirstTab, kTabCount,  kBack, kShortPage,
+        kShortPageCells,     kBand,  kShortPageBand, 180,       "p_memory", "p_metn"};
 
     static HitRect ItemRect(int32_t item) { return gallery::GridItemRect(kLayout, item); }
     // Where an arrow key (37-40) moves the keyboard item on a page of a scene count.

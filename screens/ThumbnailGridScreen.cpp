@@ -222,6 +222,14 @@ void ThumbnailGridScreen::ShowGrid(int32_t transition) {
     state = kStateIdle;
 }
 
+int32_t ThumbnailGridScreen::EndStep() {
+    ScreenCalls& calls = CurrentScreenCalls();
+    calls.Present(nullptr);
+    if (calls.CurrentScreen() != grid.screen)
+        Release();
+    return 0;
+}
+
 void ThumbnailGridScreen::HandleInput() {
     ScreenCalls& calls = CurrentScreenCalls();
     InputState& in = calls.Input();

@@ -6,6 +6,7 @@
 
 #include "app/HitRect.h"
 #include "app/Screen.h"
+#include "app/ScreenIndex.h"
 #include "engine/Rect.h"
 
 class DrawingSurface;
@@ -40,6 +41,7 @@ int32_t WrapPage(int32_t page, int32_t pages);
 // What one grid screen has of its own: items 0 .. cells - 1 are the cells, then the
 // tabs from firstTab, and back.
 struct GridLayout {
+    ScreenIndex screen;
     int32_t cells;
     int32_t columns;
     int32_t firstTab;
@@ -114,6 +116,9 @@ protected:
     void RestoreWork();
     // Hit areas, the page drawn into the work surface and shown with a transition.
     void ShowGrid(int32_t transition);
+    // The end of every step: the back buffer presented, the surfaces given back once
+    // another screen is current. Returns Run's result.
+    int32_t EndStep();
     void Redraw();
 
     const gallery::GridLayout& grid;
