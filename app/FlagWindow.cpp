@@ -100,7 +100,9 @@ void FlagWindow::FillPage(bool global, bool highlight)
     for (int32_t j = 0; j < kPerPage; ++j) {
         const int32_t n = page * kPerPage + j;
         if (highlight && n == marked) control = platform::GetDlgItem(dialog, values[j]);
-        const std::string label = std::string(global ? "g" : "f") + std::to_string(n);
+        // Appended, not joined with +: GCC 12 at -O3 warns falsely on the joined form.
+        std::string label(global ? "g" : "f");
+        label += std::to_string(n);
         platform::SetDlgItemText(dialog, labels[j], label.c_str());
         platform::SetDlgItemText(dialog, values[j], std::to_string(flags[n]).c_str());
     }
