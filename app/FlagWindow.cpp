@@ -28,6 +28,14 @@ public:
 
 GameFlagSources g_GameFlagSources;
 
+// "f" + n or "g" + n, appended rather than joined with + (GCC 12 at -O3 warns falsely on the join).
+std::string FlagLabel(bool global, int32_t n)
+{
+    std::string label(global ? "g" : "f");
+    label += std::to_string(n);
+    return label;
+}
+
 // atoi for the digits the edits hold, saturating instead of overflowing.
 int32_t ParseValue(const char* s)
 {
@@ -100,10 +108,7 @@ void FlagWindow::FillPage(bool global, bool highlight)
     for (int32_t j = 0; j < kPerPage; ++j) {
         const int32_t n = page * kPerPage + j;
         if (highlight && n == marked) control = platform::GetDlgItem(dialog, values[j]);
-        // Appended, not joined with +: GCC 12 at -O3 warns falsely on the joined form.
-        std::string label(global ? "g" : "f");
-        label += std::to_string(n);
-        platform::SetDlgItemText(dialog, labels[j], label.c_str());
+        platform::SetDlgItemText(dialog, labels[j], FlagLabel(global, n).c_str());
         platform::SetDlgItemText(dialog, values[j], std::to_string(flags[n]).c_str());
     }
 }
@@ -236,7 +241,7 @@ void FlagWindow::OnCellClick(int32_t x, int32_t y)
     platform::ShowDlgItem(dialog, labelId, platform::SW_SHOWNORMAL);
     platform::ShowDlgItem(dialog, editId, platform::SW_SHOWNORMAL);
     platform::ShowDlgItem(dialog, global ? kGlobalSet : kLocalSet, platform::SW_SHOWNORMAL);
-    platform::SetDlgItemText(dialog, labelId, (std::string(global ? "g" : "f") + std::to_string(index)).c_str());
+    platform::SetDlgItemText(dialog, labelId, FlagLabel(global, index).c_str());
     platform::SetDlgItemText(dialog, editId, std::to_string(GetFlag(panel, index)).c_str());
     platform::SetDlgItemFocus(dialog, editId);
     platform::SetEditSelection(dialog, editId, 0, -1);
