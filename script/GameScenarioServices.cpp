@@ -106,7 +106,6 @@ void GameScenarioServices::MessageBox(int ownerMain, const char* text, const cha
     platform::MessageBox(ownerMain ? g_AppContext.mainWindow : 0, text, caption, platform::MB_OK);
 }
 
-void GameScenarioServices::RecaptureWindowAreas() { g_Scenario.RecaptureWindowAreas(nullptr); }
 int GameScenarioServices::RebuildStageFromSave() { return g_Scenario.RebuildStageFromSave(); }
 Presenter* GameScenarioServices::StagePresenter() { return g_AppContext.presenter; }
 DrawingSurface* GameScenarioServices::BackBuffer() { return g_AppContext.backBuffer; }

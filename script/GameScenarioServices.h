@@ -57,7 +57,6 @@ public:
     std::string MessageFaceName() override;
     int CreateStage() override { return 1; }
     void ClearStageLayers() override {}
-    void RecaptureWindowAreas() override;
     int RebuildStageFromSave() override;
     Presenter* StagePresenter() override;
     DrawingSurface* BackBuffer() override;

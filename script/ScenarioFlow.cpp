@@ -195,7 +195,9 @@ void Scenario::Select(uint32_t at, const Operand& list)
     r.resumePos = at;
     r.currentOpcodePos = 0;
     int n = int(list.value);
-    services->RecaptureWindowAreas();
+    // From the stage, not the back buffer: the back buffer still holds the window with the
+    // line before the choice, which would show faintly under every later line.
+    RecaptureWindowAreas(stage);
     services->SelectOpen(ScenarioRect{60, 100, 700, 500}, n);
     std::string history = kTextChoiceHead;
     const uint8_t* d = image.Data();

@@ -81,7 +81,6 @@ public:
     // loaded game.
     virtual int CreateStage() { return 1; }
     virtual void ClearStageLayers() {}
-    virtual void RecaptureWindowAreas() {}
     virtual int RebuildStageFromSave() { return 1; }
 
     // Stage collaborators. The presenter makes the stage surfaces (null: none, as

@@ -345,7 +345,7 @@ TEST_F(FlowTest, SelectOpensTheChoiceAndWritesItsHistory)
     svc.log.clear();
     sc->Run(0);
     const std::vector<std::string> want = {
-        "Recapture", "SelectOpen 60,100,700,500 2", "SetChoice 0 A", "SetChoice 1 B",
+        "SelectOpen 60,100,700,500 2", "SetChoice 0 A", "SetChoice 1 B",
         std::string("PushMessage (null)||") + kTextChoiceHead + "1. A@n2. B@n",
     };
     EXPECT_EQ(svc.log, want);

@@ -259,6 +259,20 @@ TEST_F(Stage32Test, EffectShowsTheStageKeepsACopyAndRecapturesTheWindowAreas)
     EXPECT_EQ(PixelAt(sc->shown, 150, 0), PixelAt(sc->background, 150, 0));
 }
 
+// The back buffer holds the message window with the line before the choice; what lies
+// under the window is the stage's.
+TEST_F(Stage32Test, ChoiceRecapturesTheWindowAreasFromTheStage)
+{
+    ProgramBuilder b;
+    b.Op(200).B(1).T("A");
+    svc.log.clear();
+    RunAll(b);
+    std::vector<std::string> captures;
+    for (const std::string& s : svc.log)
+        if (s.find("Area ") != std::string::npos || s.rfind("CaptureBackground", 0) == 0) captures.push_back(s);
+    EXPECT_EQ(captures, (std::vector<std::string>{"CaptureBackground stage", "SaveVolumeArea stage", "SaveNoticeArea stage"}));
+}
+
 TEST_F(Stage32Test, FillColorWithAPatternTimeStepsSixteenTimes)
 {
     ProgramBuilder b;

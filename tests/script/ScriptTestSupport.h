@@ -93,7 +93,6 @@ public:
     }
     void SelectSetChoice(int i, const char* t) override { Add("SetChoice " + std::to_string(i) + " " + t); }
     void SelectClose() override { Add("SelectClose"); }
-    void RecaptureWindowAreas() override { Add("Recapture"); }
     int CreateStage() override { Add("CreateStage"); return createStageResult; }
     void ClearStageLayers() override { Add("ClearStageLayers"); }
     int createStageResult = 1;
