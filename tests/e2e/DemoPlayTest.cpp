@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
-
-const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Spot {
     int x, y;

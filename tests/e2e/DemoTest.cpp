@@ -17,26 +17,13 @@
 #include "engine/PackArchive.h"
 #include "engine/Presenter32.h"
 #include "engine/Surface.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
-
-// The engine's name for a host path: drive Z: is the root folder. Archives open their
-// file again for every read, so the name must not depend on the current folder.
-std::string EngineName(const fs::path& p) {
-    std::string name = "Z:" + p.string();
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    return name;
-}
 
 // A fresh copy of the built game folder: the program writes its files into it.
 struct DemoGame : ::testing::Test {

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "platform/ffmpeg/MovieFixture.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace e2e;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+namespace fs = std::filesystem;
 
 struct Fill {
     int32_t left, top, right, bottom;

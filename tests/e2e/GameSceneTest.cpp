@@ -20,24 +20,13 @@
 #include "engine/PackArchive.h"
 #include "platform/Sjis.h"
 #include "platform/ffmpeg/MovieFixture.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
-
-const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string EngineName(const fs::path& p) {
-    std::string name = "Z:" + p.string();
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    return name;
-}
 
 // A 24-bit BMP of one colour with a lighter square in its middle (width a multiple of 4).
 void WriteBmp(const fs::path& p, int32_t w, int32_t h, uint32_t rgb, uint32_t square) {

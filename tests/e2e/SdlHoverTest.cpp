@@ -12,27 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
+using namespace e2e;
+
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t Be32(const std::string& d, size_t at) {
-    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
-           uint32_t(uint8_t(d[at + 3]));
-}
-
-// The 0xRRGGBB of a root-window pixel from an xwd dump (ZPixmap, least significant byte first).
-uint32_t XwdPixel(const std::string& d, int x, int y) {
-    const uint32_t header = Be32(d, 0), bitsPerPixel = Be32(d, 44), bytesPerLine = Be32(d, 48), colours = Be32(d, 76);
-    const size_t at = header + colours * 12 + size_t(y) * bytesPerLine + size_t(x) * (bitsPerPixel / 8);
-    if (d.size() < at + 3) return 0xFFFFFFFF;
-    return uint32_t(uint8_t(d[at + 2])) << 16 | uint32_t(uint8_t(d[at + 1])) << 8 | uint8_t(d[at]);
-}
 
 TEST(SdlHover, AMoveWithoutAButtonLightsTheTitleItem) {
     if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {

@@ -13,15 +13,13 @@
 #include "app/SystemData.h"
 #include "engine/MemoryFile.h"
 #include "engine/StreamScrambler.h"
+#include "tests/e2e/E2eSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace e2e;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+namespace fs = std::filesystem;
 
 struct VelmProgram : ::testing::Test {
     void SetUp() override {

@@ -1,0 +1,48 @@
+// What the whole-program tests share: files read whole, the game folder the build lays
+// out, engine names for host paths, and pixels of X screenshots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The demo game folder made by the build.
+inline const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
+
+// The engine's name for a host path: drive Z: is the root folder. Archives open their
+// file again for every read, so the name must not depend on the current folder.
+inline std::string EngineName(const fs::path& p) {
+    std::string name = "Z:" + p.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
+inline uint32_t Be32(const std::string& d, size_t at) {
+    return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
+           uint32_t(uint8_t(d[at + 3]));
+}
+
+// The 0xRRGGBB of a root-window pixel from an xwd dump (ZPixmap, least significant byte
+// first); 0xFFFFFFFF outside the dump.
+inline uint32_t XwdPixel(const std::string& d, int x, int y) {
+    if (d.size() < 100) return 0xFFFFFFFF;
+    const uint32_t header = Be32(d, 0), bitsPerPixel = Be32(d, 44), bytesPerLine = Be32(d, 48), colours = Be32(d, 76);
+    const size_t at = header + colours * 12 + size_t(y) * bytesPerLine + size_t(x) * (bitsPerPixel / 8);
+    if (d.size() < at + 3) return 0xFFFFFFFF;
+    return uint32_t(uint8_t(d[at + 2])) << 16 | uint32_t(uint8_t(d[at + 1])) << 8 | uint8_t(d[at]);
+}
+
+}  // namespace e2e
