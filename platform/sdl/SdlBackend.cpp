@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sjis.h"
 #include "platform/WindowCore.h"
+#include "platform/sdl/SdlDialog.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
 
@@ -241,6 +242,7 @@ public:
         if (!eventsReady_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
+        PaintDialogs();
     }
 
     void Wait(uint64_t deadline) override
@@ -469,6 +471,8 @@ private:
 
     void Translate(const SDL_Event& e)
     {
+        // A dialog's window has its own events.
+        if (RouteDialogEvent(e)) return;
         switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
