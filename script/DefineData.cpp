@@ -379,7 +379,8 @@ int DefineData::Compile()
     if (!w.out.empty())
         std::memcpy(plain.GetBuffer(), w.out.data(), w.out.size());
     MemoryStream out;
-    if (w.out.empty() || scrambler.EncodeFile(&plain, &out) != 0)
+    // No records is a valid file: one scrambled block of nothing.
+    if (scrambler.EncodeFile(&plain, &out) != 0)
         return 0;
     return out.SaveToFile("tovu_define.dat", 0) == 0 ? 1 : 0;
 }

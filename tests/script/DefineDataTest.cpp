@@ -191,6 +191,24 @@ TEST_F(DefineTest, LoadByStartMode)
     EXPECT_EQ(def->Load(nullptr, 0), 0);
 }
 
+// A source without one record still makes a file (a block of nothing), and play goes on.
+TEST_F(DefineTest, ASourceWithoutRecordsCompilesToAnEmptyFile)
+{
+    WriteAll(programFolder + "tovu_define.txt", Text("// nothing yet\r\nBogus 1\r\n"));
+    InFolder cwd(currentFolder);
+    ASSERT_EQ(def->reader.Load((programFolder + "tovu_define.txt").c_str()), 0);
+    ASSERT_EQ(def->Compile(), 1);
+    const std::vector<uint8_t> file = ReadAll(currentFolder + "tovu_define.dat");
+    EXPECT_EQ(file.size(), 20u);
+    EXPECT_TRUE(Decode(file).empty());
+    std::filesystem::copy_file(currentFolder + "tovu_define.dat", programFolder + "tovu_define.dat");
+    DefineData d;
+    d.SetServices(&svc);
+    d.SetScenario(sc.get());
+    EXPECT_EQ(d.Load("tovu_define", 0), 1);
+    EXPECT_EQ(d.cgCount, 0);
+}
+
 TEST_F(DefineTest, DuplicateFlowEntryKeepsTheFirst)
 {
     Bytes img;
