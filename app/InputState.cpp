@@ -11,10 +11,20 @@ void InputState::SetSource(InputSource* s) { source = s; }
 InputSource& InputState::Source() { return source ? *source : PlatformInputSource(); }
 
 void InputState::Update() {
+    if (deferredPress != 0) {
+        // The step that was shown this press handled a cursor move instead: it comes
+        // again, neither filtered as a repeat nor ended yet.
+        currentCode = deferredPress;
+        deferredPress = 0;
+        passedPress = 0;
+        return;
+    }
     EndLatchedPress();
+    const InputCode fresh = unreadPress;
     repeatTimer.Update(Source().NowMs());
     if (currentCode != 0)
         OnKey(currentCode, 1);
+    passedPress = fresh != 0 && currentCode == fresh ? fresh : 0;
     MarkRead();
 }
 
@@ -43,10 +53,13 @@ void InputState::ForgetPress() {
     EndLatchedPress();
     unreadPress = 0;
     unreadReleased = false;
+    passedPress = 0;
+    deferredPress = 0;
 }
 
 void InputState::Press(InputCode code) {
     EndLatchedPress();
+    deferredPress = 0;
     currentCode = code;
     unreadPress = code;
     unreadReleased = false;
@@ -60,6 +73,8 @@ void InputState::SetCode(InputCode code) {
         unreadPress = 0;
         unreadReleased = false;
     }
+    if (code != kInputDrag && code != deferredPress)
+        deferredPress = 0;
     currentCode = code;
 }
 
@@ -70,11 +85,17 @@ void InputState::ReleasePressed(InputCode code) {
         unreadReleased = true;
         return;
     }
+    // The up of a press kept for the next step: that step still sees it, the one after not.
+    if (deferredPress != 0 && code == deferredPress) {
+        repeatTimer.Release(code);
+        latchedPress = code;
+        return;
+    }
     Release(code);
 }
 
 void InputState::ConsumeOnMove() {
-    if (unreadPress != 0)
+    if (unreadPress != 0 || deferredPress != 0)
         return;
     Consume();
 }
@@ -141,7 +162,13 @@ int32_t InputState::CursorMoved(platform::WindowHandle window) {
     int32_t x = 0;
     int32_t y = 0;
     Source().CursorClientPos(window, x, y);
-    return x != cursorX || y != cursorY ? 1 : 0;
+    const int32_t moved = x != cursorX || y != cursorY ? 1 : 0;
+    // A press that came with the move (a tap, a click at the end of a flick) is kept for
+    // the next step, which finds the cursor still and takes the press there.
+    if (moved && passedPress != 0 && currentCode == passedPress)
+        deferredPress = passedPress;
+    passedPress = 0;
+    return moved;
 }
 
 int32_t InputState::FindNthEnabled(int32_t n) const {

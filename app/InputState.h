@@ -40,6 +40,8 @@ public:
     void Consume();
     void Release(InputCode code);
     int32_t HitTest(platform::WindowHandle window);
+    // 1 when the cursor left the position of the last hit test. A press passed by this
+    // step's Update is then kept for the next step.
     int32_t CursorMoved(platform::WindowHandle window);
     int32_t FindNthEnabled(int32_t n) const;
     void SetHitRect(int32_t i, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -74,6 +76,10 @@ private:
     bool unreadReleased = false;
     // A press that went up before it was read: Update passed it, the next one ends it.
     InputCode latchedPress = 0;
+    // The press the last Update passed first; one whose step saw the cursor move
+    // instead, which the next Update passes again.
+    InputCode passedPress = 0;
+    InputCode deferredPress = 0;
 };
 
 extern InputState g_InputState;

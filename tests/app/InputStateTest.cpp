@@ -35,8 +35,9 @@ struct Input : ::testing::Test {
 struct Event {
     // Down/Up: a code written and released (held semantics); Press/Lift: the window
     // procedure's key or button going down and up; Move: a move without the button.
-    // Held: IsHeld without an Update, as the ending screen looks.
-    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move, Held } kind;
+    // Held: IsHeld without an Update, as the ending screen looks. Moved: a step that
+    // finds the cursor moved and handles only that (the cursor follows, nothing is read).
+    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move, Held, Moved } kind;
     uint32_t t;
     InputCode code;   // for Down/Up: the key; for frames: what the screen must see
 };
@@ -64,6 +65,12 @@ void Play(Input& f, const std::vector<Event>& events) {
             break;
         case Event::Held:
             EXPECT_EQ(f.input.IsHeld(), e.code);
+            break;
+        case Event::Moved:
+            f.input.Update();
+            f.src.cx += 7;
+            EXPECT_EQ(f.input.CursorMoved(0), 1);
+            f.input.HitTest(0);
             break;
         case Event::Frame:
             EXPECT_EQ(f.Frame(e.t), e.code);
@@ -159,6 +166,39 @@ TEST_F(Input, PressReleasedBeforeAnyFrameCountsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         input = InputState{&src};
+        Play(*this, c.events);
+    }
+}
+
+// A tap or a click at the end of a flick: the step that is shown the press sees the
+// cursor moved and only follows it; the next step, with the cursor still, takes the press.
+TEST_F(Input, APressThatCameWithAMoveComesAgainAtTheNextStep) {
+    using E = Event;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"quick click: once at the next step, then gone",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Moved, 1002, 0}, {E::Frame, 1004, 1}, {E::Frame, 1006, 0}}},
+        {"held through both steps: once, then swallowed as a held button",
+         {{E::Press, 1000, 1}, {E::Moved, 1002, 0}, {E::Frame, 1004, 1}, {E::Frame, 1006, 0}, {E::Lift, 1100, 1},
+          {E::Frame, 1102, 0}}},
+        {"let go between the two steps: still once",
+         {{E::Press, 1000, 1}, {E::Moved, 1002, 0}, {E::Lift, 1003, 1}, {E::Frame, 1004, 1}, {E::Frame, 1006, 0}}},
+        {"a move without the button before the next step keeps it",
+         {{E::Press, 1000, 1}, {E::Lift, 1000, 1}, {E::Moved, 1002, 0}, {E::Move, 1003, 0}, {E::Frame, 1004, 1}}},
+        {"a newer code replaces it",
+         {{E::Press, 1000, 1}, {E::Moved, 1002, 0}, {E::Down, 1003, kInputWheelDown}, {E::Frame, 1004, kInputWheelDown}}},
+        {"consumed, it is gone",
+         {{E::Press, 1000, 1}, {E::Moved, 1002, 0}, {E::Up, 1003, 'x'}, {E::Frame, 1004, 0}}},
+        {"a press read before the move is not passed again",
+         {{E::Press, 1000, 1}, {E::FrameConsume, 1002, 1}, {E::Moved, 1004, 0}, {E::Frame, 1006, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input = InputState{&src};
+        src.cx = 0;
         Play(*this, c.events);
     }
 }

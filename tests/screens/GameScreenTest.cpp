@@ -248,6 +248,28 @@ TEST_F(GameTest, ChoicesByClickAndByKeys) {
     }
 }
 
+// A tap on a row: the pointer jumps there and the button goes down (and up) before the
+// next step. That step only follows the pointer; the one after takes the press.
+TEST_F(GameTest, ATapOnAChoiceTakesItThoughThePointerJumpedThere) {
+    for (const bool heldAcross : {false, true}) {
+        SCOPED_TRACE(heldAcross ? "button up between the frames" : "button up before the first frame");
+        calls.choices = 3;
+        calls.log.clear();
+        game.state = GameScreen::kStateBarSetUp;
+        Frame();
+        for (int32_t i = 0; i < 3; ++i) calls.input.SetHitRect(11 + i, 100, 150 + 60 * i, 600, 40);
+        MoveTo(150, 150 + 60 * 2 + 5);
+        calls.input.Press(kInputLeftButton);
+        if (!heldAcross) calls.input.ReleasePressed(kInputLeftButton);
+        Frame();
+        if (heldAcross) calls.input.ReleasePressed(kInputLeftButton);
+        calls.source.now += 10;
+        Frame();
+        EXPECT_TRUE(calls.Has("case 3"));
+        EXPECT_TRUE(calls.Has("select close"));
+    }
+}
+
 TEST_F(GameTest, SkipAndAutoSurviveAChoiceOnlyWhenTheSettingsSaySo) {
     struct Row {
         GameMode mode;
