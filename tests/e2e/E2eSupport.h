@@ -1,9 +1,11 @@
 // What the whole-program tests share: files read whole, the game folder the build lays
-// out, engine names for host paths, and pixels of X screenshots.
+// out, engine names for host paths, headless runs of the program, and pixels of X
+// screenshots.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +30,17 @@ inline std::string EngineName(const fs::path& p) {
     for (char& c : name)
         if (c == '/') c = '\\';
     return name;
+}
+
+// Runs the game program in its folder on the headless backend with an input script and
+// a log file; 0 only for a normal exit with status 0.
+inline int RunHeadless(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
+    const fs::path scriptFile = game / "input.txt";
+    std::ofstream(scriptFile) << script;
+    const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
+                            scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
+                            " > /dev/null 2>&1";
+    return std::system(cmd.c_str());
 }
 
 inline uint32_t Be32(const std::string& d, size_t at) {

@@ -88,7 +88,7 @@ struct GameRoad : ::testing::Test {
             << "Hello there\r\nSecond line\r\nSelect\r\ncase one\r\nOne\r\nbreak\r\ncase two\r\nTwo\r\nbreak\r\n"
                "endselect\r\nThe end\r\n";
         std::ofstream(game / "tovu_define.txt", std::ios::binary) << "Alias Hero s1\r\n";
-        EXPECT_EQ(Run(game, "", root / (name + ".compile.log"), "2"), 0);
+        EXPECT_EQ(RunHeadless(game, "", root / (name + ".compile.log"), "2"), 0);
         // The title sheet: the picture and the seven lit items; the box sheet's regions.
         std::vector<Fill> menu = {{0, 0, 800, 600, 0x203040}};
         for (int32_t i = 0; i < 7; ++i) {
@@ -101,15 +101,6 @@ struct GameRoad : ::testing::Test {
                   {0, 273, 97, 306, 0x008000}, {0, 306, 97, 339, 0xF00000}, {0, 339, 97, 372, 0x00F000},
                   {97, 240, 194, 306, 0xFFFFFF}});
         return game;
-    }
-
-    int Run(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
-        const fs::path scriptFile = game / "input.txt";
-        std::ofstream(scriptFile) << script;
-        const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
-                                scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
-                                " > /dev/null 2>&1";
-        return std::system(cmd.c_str());
     }
 
     fs::path root;
@@ -129,8 +120,8 @@ const char kQuitFromTheGame[] =
 
 TEST_F(GameRoad, NewGameThenQuitThroughTheBoxIsDeterministic) {
     const fs::path a = MakeGame("a"), b = MakeGame("b");
-    ASSERT_EQ(Run(a, kQuitFromTheGame, root / "a.log"), 0);
-    ASSERT_EQ(Run(b, kQuitFromTheGame, root / "b.log"), 0);
+    ASSERT_EQ(RunHeadless(a, kQuitFromTheGame, root / "a.log"), 0);
+    ASSERT_EQ(RunHeadless(b, kQuitFromTheGame, root / "b.log"), 0);
     const std::string logA = ReadAll(root / "a.log");
     EXPECT_EQ(logA, ReadAll(root / "b.log"));
     const Frames f = ReadFrames(logA);
@@ -163,7 +154,7 @@ const char kBackToTheTitle[] =
 
 TEST_F(GameRoad, TitleQuestionReturnsToTheTitleWhoseBoxQuits) {
     const fs::path a = MakeGame("a");
-    ASSERT_EQ(Run(a, kBackToTheTitle, root / "a.log"), 0);
+    ASSERT_EQ(RunHeadless(a, kBackToTheTitle, root / "a.log"), 0);
     const Frames f = ReadFrames(ReadAll(root / "a.log"));
     EXPECT_GT(f.end, 3400u);
     EXPECT_LT(f.end, 4400u);
@@ -193,7 +184,7 @@ TEST_F(GameRoad, LogoMovieRunsToItsEndThenTheTitle) {
         "+300 press LEFT\n"
         "+200 press RETURN\n"
         "+5000 move 1 1\n";
-    ASSERT_EQ(Run(a, script, root / "a.log"), 0);
+    ASSERT_EQ(RunHeadless(a, script, root / "a.log"), 0);
     const Frames f = ReadFrames(ReadAll(root / "a.log"));
     uint32_t titleAt = 0;
     for (const auto& p : f.presents)

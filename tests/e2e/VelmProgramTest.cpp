@@ -39,23 +39,12 @@ struct VelmProgram : ::testing::Test {
         fs::copy_file(program, game / "velm", fs::copy_options::overwrite_existing);
         std::ofstream(game / "tovu_sce.txt", std::ios::binary) << "VelmarScript";
         std::ofstream(game / "tovu_define.txt", std::ios::binary) << "Alias Hero s1\r\n";
-        EXPECT_EQ(Run(game, "", root / (name + ".compile.log"), "2"), 0);
+        EXPECT_EQ(RunHeadless(game, "", root / (name + ".compile.log"), "2"), 0);
         EXPECT_TRUE(fs::exists(game / "tovu_sce.dat"));
         EXPECT_FALSE(fs::exists(game / SystemData::kFileName)) << "a compile-only run saves nothing";
         fs::remove(game / "tovu_sce.txt");
         fs::remove(game / "tovu_define.txt");
         return game;
-    }
-
-    // Runs the copied program with an input script; 0 when it exited with status 0.
-    int Run(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
-        const fs::path scriptFile = game / "input.txt";
-        std::ofstream(scriptFile) << script;
-        const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
-                                scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
-                                " > /dev/null 2>&1";
-        // 0 only for a normal exit with status 0.
-        return std::system(cmd.c_str());
     }
 
     fs::path root;
@@ -74,8 +63,8 @@ const char kScript[] =
 TEST_F(VelmProgram, TwoHeadlessRunsGiveTheSameLog) {
     const fs::path a = MakeGame("a");
     const fs::path b = MakeGame("b");
-    ASSERT_EQ(Run(a, kScript, root / "a.log"), 0);
-    ASSERT_EQ(Run(b, kScript, root / "b.log"), 0);
+    ASSERT_EQ(RunHeadless(a, kScript, root / "a.log"), 0);
+    ASSERT_EQ(RunHeadless(b, kScript, root / "b.log"), 0);
     const std::string first = ReadAll(root / "a.log");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, ReadAll(root / "b.log"));
@@ -83,7 +72,7 @@ TEST_F(VelmProgram, TwoHeadlessRunsGiveTheSameLog) {
 
 TEST_F(VelmProgram, ShutdownWritesTheSettingsFile) {
     const fs::path game = MakeGame("game");
-    ASSERT_EQ(Run(game, "100 press RETURN\n", root / "run.log"), 0);
+    ASSERT_EQ(RunHeadless(game, "100 press RETURN\n", root / "run.log"), 0);
     const fs::path file = game / SystemData::kFileName;
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 59192u);
@@ -101,7 +90,7 @@ TEST_F(VelmProgram, ShutdownWritesTheSettingsFile) {
 
 TEST_F(VelmProgram, VolumeKeysReachTheSettingsFileAtShutdown) {
     const fs::path game = MakeGame("game");
-    ASSERT_EQ(Run(game, "100 press F1\n200 press F1\n300 press F4\n", root / "run.log"), 0);
+    ASSERT_EQ(RunHeadless(game, "100 press F1\n200 press F1\n300 press F4\n", root / "run.log"), 0);
     SystemData loaded;
     loaded.SetFolder((game.string() + "/").c_str());
     ASSERT_EQ(loaded.Load(), 1);
@@ -116,7 +105,7 @@ TEST_F(VelmProgram, RunWithoutAUsableCompiledProgramSavesNothing) {
         fs::remove(game / "tovu_sce.dat");
         if (std::string(state) == "damaged")
             std::ofstream(game / "tovu_sce.dat", std::ios::binary) << std::string(100, '\x42');
-        ASSERT_EQ(Run(game, "100 press RETURN\n", root / "run.log"), 0);
+        ASSERT_EQ(RunHeadless(game, "100 press RETURN\n", root / "run.log"), 0);
         EXPECT_FALSE(fs::exists(game / SystemData::kFileName));
         const std::string log = ReadAll(root / "run.log");
         EXPECT_NE(log.find("call LoadScenario"), std::string::npos);
