@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/DisplayGate.h"
 
 namespace {
 
@@ -21,11 +22,9 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 TEST(SdlHover, AMoveWithoutAButtonLightsTheTitleItem) {
-    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {
-        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-            FAIL() << "no display or no xdotool/xwd, and VELM_REQUIRE_DISPLAY=1";
-        GTEST_SKIP() << "no display (run under xvfb-run) or no xdotool/xwd";
-    }
+    VELM_NEED_DISPLAY(std::getenv("DISPLAY") &&
+                          std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") == 0,
+                      "display or no xdotool/xwd");
     const fs::path built = fs::path(VELM_BINARY_DIR) / "demo" / "game";
     ASSERT_TRUE(fs::exists(built / "velm"));
     const fs::path game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "sdl_hover";

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/support/DisplayGate.h"
 
 namespace {
 
@@ -22,11 +23,9 @@ namespace fs = std::filesystem;
 constexpr int kRounds = 6;
 
 TEST(SdlQuickPress, ClicksAndKeysWithoutAPauseStillCount) {
-    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {
-        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-            FAIL() << "no display or no xdotool/xwd, and VELM_REQUIRE_DISPLAY=1";
-        GTEST_SKIP() << "no display (run under xvfb-run) or no xdotool/xwd";
-    }
+    VELM_NEED_DISPLAY(std::getenv("DISPLAY") &&
+                          std::system("command -v xdotool >/dev/null && command -v xwd >/dev/null") == 0,
+                      "display or no xdotool/xwd");
     const fs::path built = fs::path(VELM_BINARY_DIR) / "demo" / "game";
     ASSERT_TRUE(fs::exists(built / "velm"));
     const fs::path game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "sdl_quick_press";

@@ -13,23 +13,14 @@
 #include "app/WinMain.h"
 #include "platform/Window.h"
 #include "platform/sdl/SdlTesting.h"
+#include "tests/support/DisplayGate.h"
 
 namespace {
 
 constexpr int32_t kSdlReturn = '\r';
 
-bool HaveDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return ((x11 && *x11) || (wayland && *wayland)) && platform::SdlVideoAvailable();
-}
-
 TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
-    if (!HaveDisplay()) {
-        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-            FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
-        GTEST_SKIP() << "no display (run under xvfb-run)";
-    }
+    VELM_NEED_DISPLAY(test_display::SdlDisplay(), "display");
     ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Sdl));
     RecordingCalls calls;
     SetFrameCalls(&calls);
@@ -79,11 +70,7 @@ TEST(VelmOnSdl, InputCodesAndTheCloseBox) {
 // Two copies of the program: the second finds the first by its caption and ends at once
 // with status 0; the first is then ended by its process id.
 TEST(VelmOnSdl, SecondInstanceEndsAtOnce) {
-    if (!HaveDisplay()) {
-        if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-            FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
-        GTEST_SKIP() << "no display (run under xvfb-run)";
-    }
+    VELM_NEED_DISPLAY(test_display::SdlDisplay(), "display");
     namespace fs = std::filesystem;
     const fs::path game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / "SecondInstance";
     fs::remove_all(game);

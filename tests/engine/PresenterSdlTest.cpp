@@ -6,6 +6,7 @@
 #include "engine/Presenter16.h"
 #include "engine/Presenter32.h"
 #include "platform/Window.h"
+#include "tests/support/DisplayGate.h"
 
 // libdbus, pulled in by SDL's video start-up, keeps a buffer it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -20,11 +21,7 @@ platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp
 class PresenterSdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!platform::SdlVideoAvailable()) {
-            if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-                FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        }
+        VELM_NEED_DISPLAY(platform::SdlVideoAvailable(), "display");
         ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Sdl));
         m_window = platform::CreateMainWindow("presenter test", Proc);
         ASSERT_NE(m_window, 0u);

@@ -8,6 +8,7 @@
 #include "platform/Dialog.h"
 #include "platform/headless/HeadlessDialog.h"
 #include "platform/sdl/SdlDialogTesting.h"
+#include "tests/support/DisplayGate.h"
 
 using namespace platform;
 using plat_test::Inbox;
@@ -36,14 +37,7 @@ class SdlDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const bool display = (x11 && *x11) || (wayland && *wayland);
-        if (!display || !SdlVideoAvailable()) {
-            if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-                FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        }
+        VELM_NEED_DISPLAY(test_display::SdlDisplay(), "display");
         ASSERT_TRUE(UseBackend(BackendKind::Sdl));
         Inbox().clear();
         g_got.clear();

@@ -7,6 +7,7 @@
 #include "platform/PeriodicTimer.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
+#include "tests/support/DisplayGate.h"
 
 using namespace platform;
 using plat_test::Inbox;
@@ -40,14 +41,7 @@ class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const bool display = (x11 && *x11) || (wayland && *wayland);
-        if (!display || !SdlVideoAvailable()) {
-            if (const char* need = std::getenv("VELM_REQUIRE_DISPLAY"); need && *need == '1')
-                FAIL() << "no display, and VELM_REQUIRE_DISPLAY=1";
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        }
+        VELM_NEED_DISPLAY(test_display::SdlDisplay(), "display");
         ASSERT_TRUE(UseBackend(BackendKind::Sdl));
         Inbox().clear();
     }
