@@ -13,12 +13,9 @@
 #include "platform/headless/Headless.h"
 #include "screens/ConfigScreen.h"
 #include "screens/ScreenCalls.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult BenchProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 // Stand-in sheets of the right sizes; the glyphs go through the game's own text path.
 struct PageCalls : GameScreenCalls {
@@ -55,14 +52,9 @@ struct Faces : ConfigCalls {
 void HoverRedraw(benchmark::State& state, bool text) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
-    const platform::WindowHandle window = platform::CreateMainWindow("config bench", &BenchProc);
+    const platform::WindowHandle window = platform::CreateMainWindow("config bench", &bench::DefaultProc);
     Presenter32 presenter;
-    PresenterDesc desc;
-    desc.width = 800;
-    desc.height = 600;
-    desc.bitsPerPixel = 32;
-    desc.window = window;
-    if (presenter.Init(&desc) != 0) {
+    if (bench::InitPresenter(presenter, window, 32) != 0) {
         state.SkipWithError("no presenter");
         platform::DestroyWindow(window);
         return;

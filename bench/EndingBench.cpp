@@ -14,12 +14,9 @@
 #include "platform/headless/Headless.h"
 #include "screens/EndingScreen.h"
 #include "screens/ScreenCalls.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult BenchProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 // Stand-in sheets of the right sizes; the real ones come from the game's archive.
 struct EndingCalls : ScreenCalls {
@@ -55,16 +52,11 @@ void RunEndingFrame(benchmark::State& state, int32_t bits, uint32_t t) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
     platform::headless::SetPollStep(0);
-    const platform::WindowHandle window = platform::CreateMainWindow("ending bench", &BenchProc);
+    const platform::WindowHandle window = platform::CreateMainWindow("ending bench", &bench::DefaultProc);
     Presenter32 p32;
     Presenter16 p16;
     Presenter& presenter = bits == 16 ? static_cast<Presenter&>(p16) : static_cast<Presenter&>(p32);
-    PresenterDesc desc;
-    desc.width = 800;
-    desc.height = 600;
-    desc.bitsPerPixel = bits;
-    desc.window = window;
-    if (presenter.Init(&desc) != 0) {
+    if (bench::InitPresenter(presenter, window, bits) != 0) {
         state.SkipWithError("no presenter");
         platform::DestroyWindow(window);
         return;

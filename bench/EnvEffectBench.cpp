@@ -10,12 +10,9 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult BenchProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 struct EnvBench {
     platform::WindowHandle window = 0;
@@ -26,13 +23,8 @@ struct EnvBench {
         platform::UseBackend(platform::BackendKind::Headless);
         platform::headless::Reset();
         platform::headless::SetPollStep(0);
-        window = platform::CreateMainWindow("env bench", &BenchProc);
-        PresenterDesc desc;
-        desc.width = 800;
-        desc.height = 600;
-        desc.bitsPerPixel = 24;
-        desc.window = window;
-        ok = presenter.Init(&desc) == 0;
+        window = platform::CreateMainWindow("env bench", &bench::DefaultProc);
+        ok = bench::InitPresenter(presenter, window, 24) == 0;
         if (!ok) return;
         g_AppContext.presenter = &presenter;
         g_AppContext.backBuffer = presenter.GetPrimarySurface();

@@ -12,24 +12,16 @@
 #include "platform/Sjis.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 struct MessageBench {
     MessageBench() {
         platform::UseBackend(platform::BackendKind::Headless);
         platform::UseTextBackend(platform::TextBackendKind::FreeType);
-        main = platform::CreateMainWindow("message bench", &Proc);
-        PresenterDesc desc;
-        desc.width = 800;
-        desc.height = 600;
-        desc.bitsPerPixel = 24;
-        desc.window = main;
-        presenter.Init(&desc);
+        main = platform::CreateMainWindow("message bench", &bench::DefaultProc);
+        bench::InitPresenter(presenter, main, 24);
         host.presenter = &presenter;
         host.backBuffer = presenter.GetPrimarySurface();
         window.SetHost(&host);

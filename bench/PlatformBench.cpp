@@ -5,20 +5,16 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult QuietProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
-{
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 // One 800x600 present on the headless backend: the blit into the client frame (with the
 // RGB555 expansion for the 16-bit family) plus the frame hash the log carries.
 void PresentFrame(benchmark::State& state, platform::DibFamily family)
 {
     platform::headless::Reset();
-    const platform::WindowHandle w = platform::CreateMainWindow("bench", QuietProc);
+    const platform::WindowHandle w = platform::CreateMainWindow("bench", bench::DefaultProc);
     const int bpp = family == platform::DibFamily::Rgb555 ? 2 : 4;
     std::vector<uint8_t> pixels(800 * 600 * bpp, 0x5A);
     const platform::Picture picture{pixels.data(), 800, 600, 800 * bpp, family};
@@ -41,7 +37,7 @@ void BM_TimerTurn(benchmark::State& state)
     platform::headless::Reset();
     platform::headless::SetCloseWhenExhausted(false);
     platform::headless::SetLogTimerDispatch(false);
-    const platform::WindowHandle w = platform::CreateMainWindow("bench", QuietProc);
+    const platform::WindowHandle w = platform::CreateMainWindow("bench", bench::DefaultProc);
     platform::SetTimer(w, 0, 2);
     platform::Message m;
     for (auto _ : state) {

@@ -14,13 +14,9 @@
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioServices.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
-{
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 // Every image is 800 x 600 (a layer is a 400-wide picture with its mask).
 class BenchServices : public ScenarioServices {
@@ -43,17 +39,12 @@ struct Stage {
     {
         platform::UseBackend(platform::BackendKind::Headless);
         platform::headless::Reset();
-        window = platform::CreateMainWindow("stage bench", &Proc);
+        window = platform::CreateMainWindow("stage bench", &bench::DefaultProc);
         if (bits == 16)
             presenter = std::make_unique<Presenter16>();
         else
             presenter = std::make_unique<Presenter32>();
-        PresenterDesc desc;
-        desc.width = 800;
-        desc.height = 600;
-        desc.bitsPerPixel = bits;
-        desc.window = window;
-        presenter->Init(&desc);
+        bench::InitPresenter(*presenter, window, bits);
         svc.presenter = presenter.get();
         sc = std::make_unique<Scenario>();
         save = std::make_unique<SaveData>();

@@ -10,24 +10,16 @@
 #include "platform/Sjis.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 struct Page {
     Page() {
         platform::UseBackend(platform::BackendKind::Headless);
         platform::UseTextBackend(platform::TextBackendKind::FreeType);
-        window = platform::CreateMainWindow("text bench", &Proc);
-        PresenterDesc desc;
-        desc.width = 800;
-        desc.height = 600;
-        desc.bitsPerPixel = 24;
-        desc.window = window;
-        presenter.Init(&desc);
+        window = platform::CreateMainWindow("text bench", &bench::DefaultProc);
+        bench::InitPresenter(presenter, window, 24);
         typesetter.Attach(&presenter, 640, 200);
         TextStyle s;
         typesetter.GetDefaultStyle(&s);

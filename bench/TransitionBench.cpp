@@ -10,24 +10,16 @@
 #include "engine/Presenter32.h"
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-platform::LResult BenchProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 void BM_TransitionPlainCopy(benchmark::State& state) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
-    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &BenchProc);
+    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &bench::DefaultProc);
     Presenter32 presenter;
-    PresenterDesc desc;
-    desc.width = 800;
-    desc.height = 600;
-    desc.bitsPerPixel = 24;
-    desc.window = window;
-    if (presenter.Init(&desc) != 0) {
+    if (bench::InitPresenter(presenter, window, 24) != 0) {
         state.SkipWithError("no presenter");
         return;
     }
@@ -55,14 +47,9 @@ BENCHMARK(BM_TransitionPlainCopy)->Unit(benchmark::kMicrosecond);
 void BM_TransitionBlur(benchmark::State& state) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
-    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &BenchProc);
+    const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &bench::DefaultProc);
     Presenter32 presenter;
-    PresenterDesc desc;
-    desc.width = 800;
-    desc.height = 600;
-    desc.bitsPerPixel = 24;
-    desc.window = window;
-    if (presenter.Init(&desc) != 0) {
+    if (bench::InitPresenter(presenter, window, 24) != 0) {
         state.SkipWithError("no presenter");
         return;
     }
