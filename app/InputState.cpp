@@ -59,6 +59,7 @@ void InputState::ForgetPress() {
 
 void InputState::Press(InputCode code) {
     EndLatchedPress();
+    leftHeld = code == kInputLeftButton;
     deferredPress = 0;
     currentCode = code;
     unreadPress = code;
@@ -67,6 +68,7 @@ void InputState::Press(InputCode code) {
 
 void InputState::SetCode(InputCode code) {
     EndLatchedPress();
+    leftHeld = code == kInputDrag;
     // A drag goes on with the press it started from, a repeat with its own key; any
     // other code overwrites the press as it overwrites every older code.
     if (code != kInputDrag && code != unreadPress) {
@@ -79,6 +81,8 @@ void InputState::SetCode(InputCode code) {
 }
 
 void InputState::ReleasePressed(InputCode code) {
+    if (code == kInputLeftButton)
+        leftHeld = false;
     if (unreadPress != 0 && code == unreadPress) {
         repeatTimer.Release(code);
         currentCode = unreadPress;  // also over a drag it started
@@ -95,6 +99,7 @@ void InputState::ReleasePressed(InputCode code) {
 }
 
 void InputState::ConsumeOnMove() {
+    leftHeld = false;  // a move without the button: it is up
     if (unreadPress != 0 || deferredPress != 0)
         return;
     Consume();
@@ -132,6 +137,10 @@ InputCode InputState::GetCode() {
 
 int32_t InputState::IsHeld() { return GetCode() != 0 ? 1 : 0; }
 
+int32_t InputState::IsLeftHeld() const {
+    return leftHeld || currentCode == kInputLeftButton || currentCode == kInputDrag ? 1 : 0;
+}
+
 void InputState::Consume() {
     repeatTimer.Release(currentCode);
     currentCode = 0;
@@ -139,6 +148,8 @@ void InputState::Consume() {
 }
 
 void InputState::Release(InputCode code) {
+    if (code == kInputLeftButton)
+        leftHeld = false;
     repeatTimer.Release(code);
     currentCode = 0;
     ForgetPress();

@@ -37,6 +37,10 @@ public:
     InputCode GetCode();
     int32_t IsCode(InputCode code) const { return code == currentCode ? 1 : 0; }
     int32_t IsHeld();
+    // 1 while the left button is down and no other input has come since its press or its
+    // last drag move: the code a drag follows, which the repeat filter may have swallowed
+    // for this step. Also 1 while its press or drag code is current.
+    int32_t IsLeftHeld() const;
     void Consume();
     void Release(InputCode code);
     int32_t HitTest(platform::WindowHandle window);
@@ -80,6 +84,8 @@ private:
     // instead, which the next Update passes again.
     InputCode passedPress = 0;
     InputCode deferredPress = 0;
+    // The left button is down with nothing else written since.
+    bool leftHeld = false;
 };
 
 extern InputState g_InputState;

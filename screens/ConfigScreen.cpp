@@ -633,7 +633,7 @@ void ConfigScreen::DragSlider() {
     InputState& in = calls.Input();
     in.Update();
     const Slider* s = FindSlider(dragSlider);
-    if (!s || !(in.IsCode(kInputLeftButton) || in.IsCode(kInputDrag))) {
+    if (!s || !in.IsLeftHeld()) {
         state = kStateIdle;
         dragSlider = -1;
         return;
@@ -656,7 +656,7 @@ void ConfigScreen::HandleInput() {
     const platform::WindowHandle window = calls.MainWindow();
     if (in.CursorMoved(window)) {
         const int32_t changed = screen_input::FollowCursor(in, window, items);
-        if ((in.IsCode(kInputLeftButton) || in.IsCode(kInputDrag)) && FindSlider(items.hover)) {
+        if (in.IsLeftHeld() && FindSlider(items.hover)) {
             BeginSliderDrag(items.hover);
             return;
         }

@@ -71,8 +71,7 @@ int32_t GameScreen::Run() {
         ScreenCalls& calls = CurrentScreenCalls();
         InputState& in = calls.Input();
         in.Update();
-        const InputCode code = in.GetCode();
-        if (code == kInputLeftButton || code == kInputDrag) {
+        if (in.IsLeftHeld()) {
             calls.DragBacklogScrollbar();
             calls.Present(nullptr);
         } else {

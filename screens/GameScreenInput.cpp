@@ -320,8 +320,7 @@ void GameScreen::HandleBacklogInput() {
 }
 
 void GameScreen::BeginBacklogDrag() {
-    const InputCode code = CurrentScreenCalls().Input().GetCode();
-    if (code == kInputLeftButton || code == kInputDrag)
+    if (CurrentScreenCalls().Input().IsLeftHeld())
         state = kStateBacklogDrag;
 }
 

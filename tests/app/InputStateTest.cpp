@@ -37,7 +37,8 @@ struct Event {
     // procedure's key or button going down and up; Move: a move without the button.
     // Held: IsHeld without an Update, as the ending screen looks. Moved: a step that
     // finds the cursor moved and handles only that (the cursor follows, nothing is read).
-    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move, Held, Moved } kind;
+    // LeftHeld: IsLeftHeld after the last frame.
+    enum Kind { Down, Up, Frame, FrameConsume, Press, Lift, Move, Held, Moved, LeftHeld } kind;
     uint32_t t;
     InputCode code;   // for Down/Up: the key; for frames: what the screen must see
 };
@@ -65,6 +66,9 @@ void Play(Input& f, const std::vector<Event>& events) {
             break;
         case Event::Held:
             EXPECT_EQ(f.input.IsHeld(), e.code);
+            break;
+        case Event::LeftHeld:
+            EXPECT_EQ(f.input.IsLeftHeld(), e.code);
             break;
         case Event::Moved:
             f.input.Update();
@@ -201,6 +205,61 @@ TEST_F(Input, APressThatCameWithAMoveComesAgainAtTheNextStep) {
         src.cx = 0;
         Play(*this, c.events);
     }
+}
+
+// A held left button at the frame pace (10 ms): the filter passes its code once, then
+// swallows it, but a drag still sees the button down at every step until it goes up or
+// other input comes.
+TEST_F(Input, LeftButtonStaysHeldAcrossFramesTheFilterSwallows) {
+    using E = Event;
+    auto held = [](uint32_t from, int frames, bool moving) {
+        // The drag code itself keeps the key pace: at once, after 400 ms, then every 150.
+        std::vector<Event> out;
+        uint32_t due = from, wait = 400;
+        for (int i = 0; i < frames; ++i) {
+            const uint32_t t = from + 10 * uint32_t(i);
+            const bool passes = moving && t >= due;
+            if (passes) due = t + wait, wait = 150;
+            if (moving) out.push_back({E::Down, t, kInputDrag});
+            out.push_back({E::Frame, t, passes ? kInputDrag : 0});
+            out.push_back({E::LeftHeld, t, 1});
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    std::vector<Case> cases = {
+        {"held still for a second, then up", {{E::Press, 1000, 1}, {E::Frame, 1000, 1}}},
+        {"dragged every frame, then up", {{E::Press, 1000, 1}, {E::Frame, 1000, 1}}},
+        {"a key ends it", {{E::Press, 1000, 1}, {E::Frame, 1000, 1}}},
+        {"a wheel turn ends it", {{E::Press, 1000, 1}, {E::Frame, 1000, 1}}},
+        {"a move without the button ends it", {{E::Press, 1000, 1}, {E::Frame, 1000, 1}}},
+        {"a screen's consume does not lift the button", {{E::Press, 1000, 1}, {E::FrameConsume, 1000, 1}}},
+    };
+    const std::vector<Event> ends[] = {
+        {{E::Lift, 2500, 1}, {E::Frame, 2500, 0}, {E::LeftHeld, 2500, 0}},
+        {{E::Lift, 2500, 1}, {E::Frame, 2500, 0}, {E::LeftHeld, 2500, 0}},
+        {{E::Press, 2500, 'X'}, {E::Frame, 2500, 'X'}, {E::LeftHeld, 2500, 0}, {E::Frame, 2510, 0},
+         {E::LeftHeld, 2510, 0}},
+        {{E::Down, 2500, kInputWheelUp}, {E::Frame, 2500, kInputWheelUp}, {E::LeftHeld, 2500, 0}},
+        {{E::Move, 2500, 0}, {E::Frame, 2500, 0}, {E::LeftHeld, 2500, 0}},
+        {{E::Frame, 2500, 0}, {E::LeftHeld, 2500, 1}, {E::Lift, 2510, 1}, {E::LeftHeld, 2510, 0}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        input = InputState{&src};
+        std::vector<Event> ev = cases[i].events;
+        const std::vector<Event> middle = held(1010, 100, i == 1);
+        ev.insert(ev.end(), middle.begin(), middle.end());
+        ev.insert(ev.end(), ends[i].begin(), ends[i].end());
+        Play(*this, ev);
+    }
+    SCOPED_TRACE("a quick click: held for the one frame that passes it");
+    input = InputState{&src};
+    Play(*this, {{E::Press, 3000, 1}, {E::Lift, 3000, 1}, {E::LeftHeld, 3001, 1}, {E::Frame, 3002, 1},
+                 {E::LeftHeld, 3002, 1}, {E::Frame, 3012, 0}, {E::LeftHeld, 3012, 0}});
 }
 
 TEST_F(Input, ClockAtZeroStillTimes) {

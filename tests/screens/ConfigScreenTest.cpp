@@ -517,3 +517,54 @@ TEST_F(ConfigTest, HoverLightsTheOptionAndMarksItsRow) {
     EXPECT_FALSE(Near(Pixel(c.back, 210, 150), Px(kLitDisplay)));
     EXPECT_NE(Pixel(c.back, 25, 124), Px(kMarkColour));
 }
+
+// The slider follows a held button at the frame pace (10 ms a step), whatever the
+// key-repeat filter makes of the held code: to 100 at the right end, 0 at the left, with
+// pauses in the middle and past the repeat delays.
+TEST_F(ConfigTest, HeldDragAtFramePaceFollowsTheCursor) {
+    Open(kScreenGame);
+    auto step = [&] {
+        c.source.now += 10;
+        screen.Run();
+    };
+    auto dragTo = [&](int32_t x) {
+        MoveTo(x, 155);
+        c.input.SetCode(kInputDrag);
+        step();
+    };
+    MoveTo(600, 155);
+    c.input.Press(kInputLeftButton);
+    step();
+    step();
+    ASSERT_EQ(screen.state, ConfigScreen::kStateDrag);
+    for (int32_t x = 600; x <= 700; x += 5) dragTo(x);
+    EXPECT_EQ(c.settings.musicVolume, 83);
+    for (int i = 0; i < 60; ++i) step();  // held still, past 400 ms
+    EXPECT_EQ(screen.state, ConfigScreen::kStateDrag);
+    for (int32_t x = 700; x <= 790; x += 2) dragTo(x);
+    EXPECT_EQ(c.settings.musicVolume, 100);
+    EXPECT_TRUE(c.Has("music volume 100"));
+    for (int32_t x = 790; x >= 400; x -= 10) dragTo(x);
+    EXPECT_EQ(c.settings.musicVolume, 0);
+    EXPECT_EQ(screen.state, ConfigScreen::kStateDrag);
+    c.input.ReleasePressed(kInputLeftButton);
+    c.log.clear();
+    step();
+    EXPECT_EQ(screen.state, ConfigScreen::kStateIdle);
+    EXPECT_FALSE(c.Has("present")) << "the drag ends without a redraw";
+    // A move after the up changes nothing.
+    MoveTo(700, 155);
+    c.input.ConsumeOnMove();
+    step();
+    EXPECT_EQ(c.settings.musicVolume, 0);
+
+    // Another code ends the drag, even while the button stays down.
+    MoveTo(500, 215);
+    c.input.Press(kInputLeftButton);
+    step();
+    step();
+    ASSERT_EQ(screen.state, ConfigScreen::kStateDrag);
+    c.input.Press('X');
+    step();
+    EXPECT_EQ(screen.state, ConfigScreen::kStateIdle);
+}

@@ -502,3 +502,40 @@ TEST_F(GameTest, CanDrawWindowTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on the backlog's track held across many 10 ms frames drags it every frame,
+// still or moving, until the button goes up.
+TEST_F(GameTest, BacklogDragFollowsAHeldButtonAtFramePace) {
+    Press(38);
+    Frame();
+    ASSERT_EQ(game.state, GameScreen::kStateBacklog);
+    auto step = [&] {
+        calls.source.now += 10;
+        Frame();
+    };
+    MoveTo(770, 500);
+    calls.input.Press(kInputLeftButton);
+    step();
+    step();
+    ASSERT_EQ(game.state, GameScreen::kStateBacklogDrag);
+    calls.log.clear();
+    for (int i = 0; i < 50; ++i) step();  // held still past the repeat delay
+    EXPECT_EQ(calls.Count("drag at 500"), 50);
+    for (int32_t y = 500; y >= 80; y -= 10) {
+        MoveTo(770, y);
+        calls.input.SetCode(kInputDrag);
+        step();
+    }
+    EXPECT_TRUE(calls.Has("drag at 250"));
+    EXPECT_TRUE(calls.Has("drag at 80"));
+    EXPECT_EQ(game.state, GameScreen::kStateBacklogDrag);
+    calls.input.ReleasePressed(kInputLeftButton);
+    calls.log.clear();
+    step();
+    EXPECT_EQ(game.state, GameScreen::kStateBacklog);
+    EXPECT_FALSE(calls.Has("drag at 80"));
+}
+
+}  // namespace

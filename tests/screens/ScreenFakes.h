@@ -159,6 +159,7 @@ public:
     void OpenBacklog() override { Log("backlog open"); }
     void ScrollBacklogBack() override { Log("older"); }
     void ScrollBacklogForward() override { Log("newer"); }
+    void DragBacklogScrollbar() override { Log("drag at " + std::to_string(source.y)); }
     void DrawGlyphString(DrawingSurface*, const ScreenFont& f, int32_t x, int32_t y, const std::string& t) override {
         Log("glyphs " + std::to_string(x) + "," + std::to_string(y) + " " + t);
     }
