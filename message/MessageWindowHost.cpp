@@ -27,6 +27,8 @@ void DefaultMessageWindowHost::SetCurrentScreenMode(int32_t mode) {
     if (Screen* s = g_AppContext.GetScreen(g_AppContext.currentScreen)) s->SetMode(mode);
 }
 
+int32_t DefaultMessageWindowHost::CurrentScreenMode() { return g_AppContext.GetScreenMode(); }
+
 void DefaultMessageWindowHost::SetGameLineWait(int32_t wait) {
     if (Screen* s = g_AppContext.GetScreen(kGameScreen)) s->SetLineWait(wait);
 }

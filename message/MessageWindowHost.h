@@ -22,6 +22,8 @@ public:
 
     // Screens: the current screen's mode, the game screen's glyph wait.
     virtual void SetCurrentScreenMode(int32_t mode) = 0;
+    // The current screen's mode after a request (auto and skip refuse a pause).
+    virtual int32_t CurrentScreenMode() = 0;
     virtual void SetGameLineWait(int32_t wait) = 0;
     // 1 while the game screen is the current one.
     virtual int32_t GameScreenIsCurrent() = 0;
@@ -59,6 +61,7 @@ public:
 class DefaultMessageWindowHost : public MessageWindowHost {
 public:
     void SetCurrentScreenMode(int32_t mode) override;
+    int32_t CurrentScreenMode() override;
     void SetGameLineWait(int32_t wait) override;
     int32_t GameScreenIsCurrent() override;
     void SetWaitIconPos(int32_t x, int32_t y) override;
@@ -95,6 +98,7 @@ class NullMessageWindowHost : public MessageWindowHost {
 public:
     NullMessageWindowHost();
     void SetCurrentScreenMode(int32_t) override {}
+    int32_t CurrentScreenMode() override { return 0; }
     void SetGameLineWait(int32_t) override {}
     int32_t GameScreenIsCurrent() override { return 1; }
     void SetWaitIconPos(int32_t, int32_t) override {}

@@ -173,8 +173,12 @@ int32_t MessageWindow::DrawNextGlyphs(DrawingSurface* target, int32_t entry, uin
         h.SetGameLineWait(last->glyphWait);
         if (current && last->kind == kGlyphKindKeyWait) {
             h.SetCurrentScreenMode(12);
-            iconAt(*last);
-            h.RestartWaitIcon();
+            // Auto and skip go on through the mark: an icon shown here would stay drawn
+            // over the text that follows.
+            if (h.CurrentScreenMode() == 12) {
+                iconAt(*last);
+                h.RestartWaitIcon();
+            }
         }
         if (cursor + 1 < count) {
             ++cursor;

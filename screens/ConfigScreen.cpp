@@ -164,7 +164,8 @@ constexpr Rect kHoverRegion{20, 0, 800, 580};
 constexpr Rect kMark{694, 600, 710, 616};
 constexpr Rect kListUpImage{602, 600, 625, 630}, kListUpLit{648, 600, 671, 630};
 constexpr Rect kListDownImage{625, 600, 648, 630}, kListDownLit{671, 600, 694, 630};
-constexpr int32_t kListMaskY = 630;
+// Both list buttons, lit or not, take the mask beside the up button.
+constexpr int32_t kListMaskX = 602, kListMaskY = 630;
 constexpr Rect kTrack{296, 600, 602, 625}, kActiveTrack{296, 625, 602, 650};
 constexpr int32_t kTrackMaskX = 296, kTrackMaskY = 650;
 constexpr int32_t kBarY = 870, kActiveBarY = 889, kBarHeight = 19;
@@ -391,10 +392,10 @@ void ConfigScreen::DrawPage(DrawingSurface* target, int32_t hovered) {
 
     // List buttons.
     const bool upLit = hovered == kListUp, downLit = hovered == kListDown;
-    target->BlitMasked(447, 473, pageSheet, upLit ? &kListUpLit : &kListUpImage, pageSheet, kListUpImage.left,
+    target->BlitMasked(447, 473, pageSheet, upLit ? &kListUpLit : &kListUpImage, pageSheet, kListMaskX,
                        kListMaskY);
-    target->BlitMasked(447, 508, pageSheet, downLit ? &kListDownLit : &kListDownImage, pageSheet,
-                       kListDownImage.left, kListMaskY);
+    target->BlitMasked(447, 508, pageSheet, downLit ? &kListDownLit : &kListDownImage, pageSheet, kListMaskX,
+                       kListMaskY);
     if (upLit || downLit)
         target->Blit(422, 421, pageSheet, &kMark);
 
@@ -729,8 +730,9 @@ void ConfigScreen::HandleConfirmInput() {
     if (chosen == kYes && state == kStateResetBox) {
         const uint8_t wasFull = s.fullScreen;
         CurrentConfigCalls().SetDefaults();
+        calls.SetDisplayMode(s.fullScreen ? 1 : 0);
         if (s.fullScreen != wasFull)
-            calls.SetFullScreen(s.fullScreen ? 1 : 0);
+            calls.CentreWindow();
         CurrentConfigCalls().SetMusicVolume(s.musicVolume);
         font.face = BoxFontFace(s);
     } else if (chosen == kYes && state == kStateDeleteBox) {

@@ -89,7 +89,7 @@ void RecollectionScreen::Init() {
     }
     if (!captionColour)
         captionColour = calls.CreateSurface(0, kCaptionWidth, kCaptionHeight);
-    captionFont.face = BoxFontFace(calls.Settings());
+    captionFont.face = calls.MessageFaceName();
     RestoreWork();
 }
 

@@ -67,12 +67,18 @@ platform::WindowHandle GameScreenCalls::MainWindow() { return g_AppContext.mainW
 void GameScreenCalls::SetFullScreen(int32_t on) {
     // The byte is written whatever the switch gives.
     g_SystemData.block.fullScreen = on ? 1 : 0;
+    SetDisplayMode(on);
+    CentreWindow();
+}
+
+void GameScreenCalls::SetDisplayMode(int32_t on) {
     if (on)
         SetFullScreenMode(AppContext::kWorkWidth, AppContext::kWorkHeight);
     else
         RestoreDisplayMode();
-    g_AppContext.CentreWindow();
 }
+
+void GameScreenCalls::CentreWindow() { g_AppContext.CentreWindow(); }
 
 int32_t GameScreenCalls::MovieAttach() { return g_AppContext.MovieAttach(); }
 int32_t GameScreenCalls::PlayMovie(const char* name) { return g_AppContext.PlayMovie(name, nullptr, 0); }
@@ -142,6 +148,7 @@ void GameScreenCalls::DrawOverlay() {
 void GameScreenCalls::StopEnvEffect() { g_EnvEffect.Stop(); }
 
 void GameScreenCalls::SelectInstalledFace(const char* face) { g_MessageWindow.SelectInstalledFace(face); }
+std::string GameScreenCalls::MessageFaceName() { return g_MessageWindow.textFont.faceName; }
 void GameScreenCalls::ApplyTextColors() { g_MessageWindow.ApplyTextColors(); }
 void GameScreenCalls::SetFrameStyle(int32_t style) { g_MessageWindow.SetFrameStyle(style); }
 

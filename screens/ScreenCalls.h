@@ -52,6 +52,9 @@ public:
     virtual SystemDataBlock& Settings();
     // Full screen (1) or window (0): the settings byte, the display switch and the centring.
     virtual void SetFullScreen(int32_t on) {}
+    // Only the display switch (1 full screen, 0 the desktop's mode), and only the centring.
+    virtual void SetDisplayMode(int32_t on) {}
+    virtual void CentreWindow() {}
 
     // --- media
     virtual int32_t MovieAttach() { return 0; }
@@ -94,6 +97,8 @@ public:
 
     // --- message window (entry 0 is the current message)
     virtual void SelectInstalledFace(const char* face) {}
+    // The face the message window draws with now (the one it fell back to when needed).
+    virtual std::string MessageFaceName() { return ""; }
     virtual void ApplyTextColors() {}
     virtual void SetFrameStyle(int32_t style) {}
     // Draws the next glyph(s) of the entry on the target; 1 while more remain.
@@ -157,6 +162,8 @@ public:
     void SleepMs(uint32_t ms) override;
     platform::WindowHandle MainWindow() override;
     void SetFullScreen(int32_t on) override;
+    void SetDisplayMode(int32_t on) override;
+    void CentreWindow() override;
     int32_t MovieAttach() override;
     int32_t PlayMovie(const char* name) override;
     int32_t MoviePoll() override;
@@ -195,6 +202,7 @@ public:
     void DrawOverlay() override;
     void StopEnvEffect() override;
     void SelectInstalledFace(const char* face) override;
+    std::string MessageFaceName() override;
     void ApplyTextColors() override;
     void SetFrameStyle(int32_t style) override;
     int32_t DrawNextGlyphs(DrawingSurface* target, int32_t entry) override;

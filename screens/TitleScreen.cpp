@@ -92,6 +92,10 @@ int32_t TitleScreen::Run() {
         CreateSurfaces();
         calls.Input().Consume();
         ShowTitle();
+        // The item lit when the title was left is forgotten: only the one under the
+        // pointer is lit, so a click elsewhere starts nothing.
+        items = ConfirmItems();
+        items.hover = items.keyIndex = calls.Input().HitTest(calls.MainWindow());
         state = kStateMenu;
         break;
     case kStateMenu:

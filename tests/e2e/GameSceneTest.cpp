@@ -120,7 +120,7 @@ struct GameScene : ::testing::Test {
         fs::create_directories(root);
     }
 
-    fs::path MakeGame(const std::string& name) {
+    fs::path MakeGame(const std::string& name, const std::string& scene = kScene) {
         const fs::path game = root / name;
         fs::create_directories(game / "cg");
         fs::create_directories(game / "voice");
@@ -146,7 +146,7 @@ struct GameScene : ::testing::Test {
         logo.frames = 25;
         logo.audio = false;
         EXPECT_TRUE(platform::ffmpeg::WriteMovieFixture((game / "movie" / "logo.mpg").string(), logo));
-        std::ofstream(game / "tovu_sce.txt", std::ios::binary) << platform::Utf8ToSjis(kScene);
+        std::ofstream(game / "tovu_sce.txt", std::ios::binary) << platform::Utf8ToSjis(scene);
         return game;
     }
 
@@ -198,7 +198,7 @@ TEST_F(GameScene, TheWholeRoadIsDeterministicAndShowsEachStage) {
     const std::set<std::string> stages = {logo, title, narration, first, second, volume, backlog, back, choice,
                                           chosen, quitBox};
     EXPECT_EQ(stages.size(), 11u) << "every stage shows its own picture";
-    EXPECT_EQ(titleAgain, title) << "the script's way back shows the title as at first";
+    EXPECT_EQ(titleAgain, r.At(1450)) << "the script's way back shows the title with nothing lit under the pointer";
     // The quit box's Yes ends the program before the last scripted event.
     EXPECT_GT(r.end, 14700u);
     EXPECT_LT(r.end, 16000u);
@@ -292,6 +292,60 @@ TEST_F(GameScene, AHiddenMessageWindowTakesItsWaitIconAlong) {
     EXPECT_GT(hashes(3300, 3790).size(), 1u) << "the icon moves while the window shows";
     EXPECT_EQ(hashes(3850, 5790).size(), 1u) << "nothing moves while the window is hidden";
     EXPECT_GT(hashes(6000, 7200).size(), 1u) << "the icon moves again";
+}
+
+// After the ending the title lights only the item under the pointer: a click on empty
+// space starts nothing, and the title stays until its quit box ends the program.
+TEST_F(GameScene, AClickOnNothingAfterTheEndingStartsNothing) {
+    const fs::path a = MakeGame("a", "CompileLevel 2\r\nCgFull bg_fix_a\r\nEffect 20\r\n"
+                                     "\xE5\xA4\x95\xE6\x9A\xAE\xE3\x82\x8C\xE3\x81\xAE\xE9\x81\x93\xE3\x80\x82\r\n"
+                                     "Program 3 0\r\n");
+    ASSERT_EQ(Play(a,
+                   "1500 move 480 40\n+300 click left 480 40\n"  // new game
+                   "+1500 move 400 300\n+300 click left 400 300\n"  // the line done: the ending
+                   "+3000 click left 400 300\n"                     // out of the ending, to the title
+                   "+2500 click left 400 300\n"                     // on no item
+                   "+1500 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+5000 move 1 1\n",
+                   "a.log", "3"),
+              0);
+    const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+    const std::string unlit = r.At(1450);
+    EXPECT_NE(r.At(5000), unlit) << "the ending";
+    EXPECT_EQ(r.At(8850), unlit) << "the title, nothing lit";
+    EXPECT_EQ(r.At(10350), unlit) << "the click started nothing";
+    EXPECT_GT(r.end, 10900u);
+    EXPECT_LT(r.end, 12000u);
+}
+
+// With auto mode on, a key-wait mark in a line does not stop the text, and no click-wait
+// icon is left where the mark was: every frame is the one of the same line without it.
+TEST_F(GameScene, AutoModeLeavesNoWaitIconAtAKeyWaitMark) {
+    auto scene = [](const std::string& mark) {
+        return "CompileLevel 2\r\nCgFull bg_fix_a\r\nEffect 20\r\n"
+               "\xE5\xA4\x95\xE6\x9A\xAE\xE3\x82\x8C\xE3\x81\xAE\xE9\x81\x93\xE3\x80\x82\r\n"
+               // 予鈴が鳴った。(mark)話の続きは、あとで聞くことにしよう。
+               "\xE4\xBA\x88\xE9\x88\xB4\xE3\x81\x8C\xE9\xB3\xB4\xE3\x81\xA3\xE3\x81\x9F\xE3\x80\x82" +
+               mark +
+               "\xE8\xA9\xB1\xE3\x81\xAE\xE7\xB6\x9A\xE3\x81\x8D\xE3\x81\xAF\xE3\x80\x81\xE3\x81\x82\xE3\x81"
+               "\xA8\xE3\x81\xA7\xE8\x81\x9E\xE3\x81\x8F\xE3\x81\x93\xE3\x81\xA8\xE3\x81\xAB\xE3\x81\x97\xE3"
+               "\x82\x88\xE3\x81\x86\xE3\x80\x82\r\n"
+               "\xE3\x82\xBD\xE3\x83\xA9\xE3\x80\x8C\xE3\x82\x84\xE3\x81\x82\xE3\x80\x82\xE3\x80\x8D\r\n"
+               "Program 0 0\r\n";
+    };
+    const fs::path marked = MakeGame("marked", scene("@kw")), plain = MakeGame("plain", scene(""));
+    const char road[] = "1500 move 480 40\n+300 click left 480 40\n+1000 move 400 300\n+500 press A\n+6000 move 1 1\n";
+    ASSERT_EQ(Play(marked, road, "marked.log", "3"), 0);
+    ASSERT_EQ(Play(plain, road, "plain.log", "3"), 0);
+    const RoadRun m = ReadRun(ReadAll(root / "marked.log")), p = ReadRun(ReadAll(root / "plain.log"));
+    ASSERT_GT(m.presents.size(), 300u);
+    std::set<std::string> shown;
+    for (const auto& f : m.presents) shown.insert(f.second);
+    EXPECT_GT(shown.size(), 20u) << "the lines are typed and advanced by auto mode";
+    ASSERT_EQ(m.presents.size(), p.presents.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < m.presents.size(); ++i)
+        if (m.presents[i] != p.presents[i]) ++differ;
+    EXPECT_EQ(differ, 0u) << "frames where the marked line shows more than the plain one";
 }
 
 }  // namespace

@@ -81,6 +81,21 @@ TEST_F(RenderTest, InitAndReleaseLeaveNoSurface) {
     EXPECT_EQ(window->Text(0), nullptr);
 }
 
+// In auto or skip mode the screen refuses the pause: the text goes on and no icon is
+// shown at the mark, only at the end of the line.
+TEST_F(RenderTest, KeyWaitMarkShowsNoIconWhenThePauseIsRefused) {
+    InitWindow();
+    host.pauseRefused = true;
+    window->PushMessage(nullptr, nullptr, "c@kwde", nullptr);
+    ASSERT_EQ(window->RenderEntry(0), 1);
+    window->RestartText(backBuffer);
+    host.calls.clear();
+    while (Step()) {
+    }
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 0", "wait 0", "mode 12", "wait 0", "mode 13",
+                                                    "icon 60,474", "show icon"}));
+}
+
 TEST_F(RenderTest, TypewriterSequence) {
     InitWindow();
     window->PushMessage(nullptr, "AB", "c@kwde", nullptr);

@@ -37,7 +37,11 @@ public:
         std::memset(record.get(), 0, sizeof(SaveRecord));
     }
 
-    void SetCurrentScreenMode(int32_t mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    void SetCurrentScreenMode(int32_t mode) override {
+        calls.push_back("mode " + std::to_string(mode));
+        if (mode != 12 || !pauseRefused) screenMode = mode;
+    }
+    int32_t CurrentScreenMode() override { return screenMode; }
     void SetGameLineWait(int32_t wait) override { calls.push_back("wait " + std::to_string(wait)); }
     int32_t GameScreenIsCurrent() override { return gameCurrent; }
     void SetWaitIconPos(int32_t x, int32_t y) override {
@@ -84,6 +88,9 @@ public:
     std::vector<std::string> loaded;
     std::vector<Box> boxes;
     int32_t gameCurrent = 1;
+    // A screen in auto or skip mode: a pause request leaves its mode as it was.
+    bool pauseRefused = false;
+    int32_t screenMode = 1;
     int32_t antiAlias = 0;
     Presenter* presenter = nullptr;
     DrawingSurface* backBuffer = nullptr;

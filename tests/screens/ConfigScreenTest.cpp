@@ -16,6 +16,7 @@ namespace {
 // Sheet colours are COLORREFs; pixels read back as 0x00RRGGBB.
 uint32_t Px(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
+constexpr uint32_t kListButton = 0x8000C0;
 constexpr uint32_t kBar = 0x0000C0, kActiveBar = 0x00C0C0, kLitDisplay = 0x00C000, kMarkColour = 0xFF0000;
 
 bool Near(uint32_t a, uint32_t b) {
@@ -35,6 +36,7 @@ void PaintConfigSheet(DrawingSurface* s) {
         {{296, 650, 602, 675}, 0xFFFFFF},    {{296, 870, 596, 889}, kBar},     {{296, 889, 596, 908}, kActiveBar},
         {{0, 900, 296, 925}, 0xFFFFFF},      {{602, 630, 694, 660}, 0xFFFFFF}, {{602, 696, 754, 732}, 0xFFFFFF},
         {{296, 805, 574, 870}, 0xFFFFFF},    {{148, 750, 296, 775}, kLitDisplay}, {{694, 600, 710, 616}, kMarkColour},
+        {{602, 600, 694, 630}, kListButton}, {{625, 630, 694, 660}, 0x000000},  // one mask for all list buttons
     };
     for (const auto& g : regions) s->FillRect(g.c, &g.r);
 }
@@ -348,7 +350,7 @@ TEST_F(ConfigTest, BarsOnThePageAreClamped) {
     EXPECT_NE(Pixel(c.back, 450 + 300, 210), Px(kBar));
 }
 
-TEST_F(ConfigTest, ResetKeepsSpeakerBytesAndSwitchesOnlyOnChange) {
+TEST_F(ConfigTest, ResetKeepsSpeakerBytesAndCentresOnlyOnChange) {
     c.settings.listedSpeakersOnly = 1;
     c.settings.muteListedSpeakers = 1;
     c.settings.fullScreen = 1;
@@ -365,7 +367,8 @@ TEST_F(ConfigTest, ResetKeepsSpeakerBytesAndSwitchesOnlyOnChange) {
     EXPECT_EQ(c.settings.listedSpeakersOnly, 1);
     EXPECT_EQ(c.settings.muteListedSpeakers, 1);
     EXPECT_EQ(c.settings.musicVolume, 90);
-    EXPECT_TRUE(c.Has("fullscreen 0"));
+    EXPECT_TRUE(c.Has("display 0"));
+    EXPECT_TRUE(c.Has("centre"));
     EXPECT_TRUE(c.Has("music volume 90"));
     EXPECT_FALSE(c.Has("voice volume 100"));
     EXPECT_EQ(screen.font.face, "Default");
@@ -379,8 +382,8 @@ TEST_F(ConfigTest, ResetKeepsSpeakerBytesAndSwitchesOnlyOnChange) {
     MoveTo(301, 321);
     Step(kInputNone);
     Step(kInputLeftButton);
-    EXPECT_FALSE(c.Has("fullscreen 0"));
-    EXPECT_FALSE(c.Has("fullscreen 1"));
+    EXPECT_TRUE(c.Has("display 0"));
+    EXPECT_FALSE(c.Has("centre"));
 }
 
 TEST_F(ConfigTest, DeleteAllClearsProgressButKeepsSceneTables) {
@@ -567,4 +570,37 @@ TEST_F(ConfigTest, HeldDragAtFramePaceFollowsTheCursor) {
     c.input.Press('X');
     step();
     EXPECT_EQ(screen.state, ConfigScreen::kStateIdle);
+}
+
+// The list buttons share the mask at (602,630), lit or not; the reset always sets the
+// display mode from the default byte and centres the window only when the byte changed.
+TEST_F(ConfigTest, ListButtonMaskAndResetDisplayTable) {
+    Open(kScreenGame);
+    for (const int32_t hovered : {-1, 44, 45}) {
+        screen.DrawPage(c.back, hovered);
+        EXPECT_TRUE(Near(Pixel(c.back, 447 + 11, 473 + 15), Px(kListButton))) << "up, hovered " << hovered;
+        EXPECT_TRUE(Near(Pixel(c.back, 447 + 11, 508 + 15), Px(kListButton))) << "down, hovered " << hovered;
+    }
+    const struct { uint8_t before; std::vector<std::string> want; } cases[] = {
+        {1, {"display 0", "centre"}},
+        {0, {"display 0"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(int(t.before));
+        c.settings.fullScreen = t.before;
+        screen.state = ConfigScreen::kStateLayout;
+        screen.Run();
+        Pick(37);
+        Step(13);
+        ASSERT_EQ(screen.state, ConfigScreen::kStateResetBox);
+        MoveTo(300 + t.before, 320);  // a move onto Yes
+        Step(kInputNone);
+        c.log.clear();
+        Step(kInputLeftButton);
+        std::vector<std::string> display;
+        for (const auto& l : c.log)
+            if (l.rfind("display", 0) == 0 || l == "centre" || l.rfind("fullscreen", 0) == 0) display.push_back(l);
+        EXPECT_EQ(display, t.want);
+        EXPECT_EQ(c.settings.fullScreen, 0);
+    }
 }

@@ -199,3 +199,20 @@ TEST_F(RecollectionTest, LockedCellsPagesAndLeaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// The captions take the message window's face as set-up finds it (the one it fell back
+// to), not the settings' face that may not be installed.
+TEST_F(RecollectionTest, CaptionFaceIsTheMessageWindowsAtSetUp) {
+    std::strcpy(scene.settings.fontFace, "NotInstalled");
+    scene.messageFace = "Fallback";
+    Enter();
+    EXPECT_EQ(screen.captionFont.face, "Fallback");
+    scene.messageFace = "Later";
+    scene.settings.sceneFlags[0] = 1;
+    HoverCell(0);
+    EXPECT_EQ(screen.captionFont.face, "Fallback") << "taken at set-up";
+}
+
+}  // namespace

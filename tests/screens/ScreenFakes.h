@@ -104,6 +104,9 @@ public:
     InputState& Input() override { return input; }
     SystemDataBlock& Settings() override { return settings; }
     void SetFullScreen(int32_t on) override { Log("fullscreen " + std::to_string(on)); }
+    void SetDisplayMode(int32_t on) override { Log("display " + std::to_string(on)); }
+    void CentreWindow() override { Log("centre"); }
+    std::string MessageFaceName() override { return messageFace; }
     int32_t PlayMovie(const char* name) override {
         Log(std::string("movie ") + name);
         return movieMs > 0;
@@ -187,6 +190,7 @@ public:
     std::vector<uint32_t> glyphTimes;
     std::function<void()> onRun;
     std::string message;
+    std::string messageFace = "Fallback";
 };
 
 // The headless window, a presenter on it and the recording calls bound for the screens.

@@ -200,3 +200,40 @@ TEST_F(LogoTest, MissingMovieGoesStraightToTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coming back to the title (states 1 and 2) forgets the lit item: only the item under
+// the pointer is lit, and a click where there is none starts nothing.
+TEST_F(TitleTest, BackOnTheTitleOnlyTheItemUnderThePointerIsLit) {
+    const struct { int32_t leaveBy; int32_t px, py; int32_t lit; } cases[] = {
+        {0, 400, 300, -1},  // new game, then back (from the ending) with the pointer on nothing
+        {5, 690, 160, 5},   // configuration, back with the pointer still on its item
+        {5, 400, 300, -1},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.leaveBy << " at " << t.px << "," << t.py);
+        calls.current = kScreenTitle;
+        calls.source.now += 1000;  // past the key-repeat filter
+        title.state = TitleScreen::kStateMenu;
+        title.items.hover = title.items.keyIndex = t.leaveBy;
+        Step(13);
+        ASSERT_NE(calls.current, kScreenTitle);
+        // The other screens hit-test where the pointer now rests.
+        MoveTo(t.px, t.py);
+        calls.input.HitTest(window);
+        calls.current = kScreenTitle;
+        title.Run();
+        title.Run();
+        ASSERT_EQ(title.state, TitleScreen::kStateMenu);
+        EXPECT_EQ(title.items.hover, t.lit);
+        calls.log.clear();
+        Step(kInputLeftButton);
+        if (t.lit < 0) {
+            EXPECT_EQ(calls.current, kScreenTitle) << "a click on nothing starts nothing";
+            EXPECT_FALSE(calls.Has("run"));
+        }
+    }
+}
+
+}  // namespace
