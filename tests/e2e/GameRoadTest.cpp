@@ -163,9 +163,11 @@ TEST_F(GameRoad, TitleQuestionReturnsToTheTitleWhoseBoxQuits) {
     EXPECT_NE(titleBox, titleAgain);
     EXPECT_NE(afterNo, titleBox);
     EXPECT_EQ(afterNo, first);
-    // Known frames: the title with nothing lit, and its quit box over the title with item 0 lit.
+    // The item chosen by key before the game is not lit again: the pointer is on none.
+    EXPECT_EQ(titleAgain, first);
+    // Known frames: the title with nothing lit, and its quit box over it.
     EXPECT_EQ(first, "0x40193539e583f25");
-    EXPECT_EQ(titleBox, "0x8a3af19482025f8d");
+    EXPECT_EQ(titleBox, "0x5cb25391964a57a7");
 }
 
 // A two-second logo movie: input during it changes nothing, the title follows its end.
