@@ -288,10 +288,13 @@ void GameScreen::HandleBacklogInput() {
     }
     switch (const InputCode code = in.GetCode()) {
     case kInputLeftButton:
-        if (items.hover == 4 || items.hover == -1)
+        if (items.hover == 4 || items.hover == -1) {
+            // At once: a click whose up came with it is gone by the next step.
+            calls.DragBacklogScrollbar();
             state = kStateBacklogDrag;
-        else if (items.hover >= 5 && items.hover <= 7)
+        } else if (items.hover >= 5 && items.hover <= 7) {
             calls.PlayBacklogVoice(items.hover);
+        }
         break;
     case kKeyUp:
     case kInputWheelUp:

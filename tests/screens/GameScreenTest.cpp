@@ -536,6 +536,16 @@ TEST_F(GameTest, BacklogDragFollowsAHeldButtonAtFramePace) {
     step();
     EXPECT_EQ(game.state, GameScreen::kStateBacklog);
     EXPECT_FALSE(calls.Has("drag at 80"));
+
+    // A click whose up comes before the next frame still moves the page once.
+    MoveTo(770, 300);
+    step();
+    calls.log.clear();
+    calls.input.Press(kInputLeftButton);
+    calls.input.ReleasePressed(kInputLeftButton);
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_EQ(calls.Count("drag at 300"), 1);
+    EXPECT_EQ(game.state, GameScreen::kStateBacklog);
 }
 
 }  // namespace
