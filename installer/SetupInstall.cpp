@@ -26,22 +26,11 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '\\') s += '\\';
-    return s;
-}
 
-// The name after the last "\" (a trailing byte of a double-byte character is no separator).
+// The name after the last "\".
 std::string BaseName(std::string_view path) {
-    std::size_t cut = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\') cut = i + 1;
-    }
-    return std::string(path.substr(cut));
+    const std::size_t cut = LastSeparator(path);
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 std::string RightAligned(int64_t value, int width) {
@@ -65,8 +54,8 @@ const InstallBlock* SetupController::LastInstallBlock() const {
 std::string SetupController::DestinationFolder() const {
     std::string d(installRoot.view());
     if (d.empty()) return d;
-    if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) d = WithSlash(d) + std::string(installSubFolder.view());
-    return WithSlash(d);
+    if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) d = WithSeparator(d) + std::string(installSubFolder.view());
+    return WithSeparator(d);
 }
 
 void SetupController::ClearFileList() {
@@ -97,7 +86,7 @@ static bool ListFolder(SetupController& c, const std::string& folder, const std:
 int SetupController::BuildFileList() {
     if (uninstallMode) {
         const bool skip = !GetOption(kOptionSaveData);
-        const std::string root = WithSlash(std::string(installRoot.view()));
+        const std::string root = WithSeparator(installRoot.view());
         if (root.empty()) return 0;
         if (const InstallBlock* b = LastInstallBlock()) {
             for (int32_t slot : recordIds) {
@@ -105,7 +94,7 @@ int SetupController::BuildFileList() {
                 for (int k = b->lastComponent; k >= 0; --k) {
                     const SetupComponent& comp = b->components[k];
                     if (comp.id != slot) continue;
-                    const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+                    const std::string rel = WithSeparator(comp.folder.view());
                     if (!ListFolder(*this, root + rel, rel, comp.id, nullptr, skip)) return 0;
                 }
             }
@@ -118,17 +107,17 @@ int SetupController::BuildFileList() {
     spaceTotal = 0;
     // Recomputed for each list, so a component deselected since the last build asks for no disc.
     discFlags = 0;
-    const std::string source = WithSlash(std::string(launchFolder.view())) + std::string(filePath.view());
+    const std::string source = WithSeparator(launchFolder.view()) + std::string(filePath.view());
     InstallBlock* b = LastInstallBlock();
     if (!b) {
         std::vector<platform::FindData> found;
-        if (!platform::FindFiles(WithSlash(source) + "*.*", &found)) {
+        if (!platform::FindFiles(WithSeparator(source) + "*.*", &found)) {
             listFailed = 1;
             return 0;
         }
         for (const platform::FindData& f : found) {
             if (f.directory) continue;
-            fileList.push_back({WithSlash(source) + f.name, f.name, 0});
+            fileList.push_back({WithSeparator(source) + f.name, f.name, 0});
             spaceTotal += f.size / 1000 + 1;
         }
         return fileList.empty() ? 0 : 1;
@@ -140,8 +129,8 @@ int SetupController::BuildFileList() {
         if (comp.id >= 50) {
             discFlags |= comp.id < 100 ? 1 : 16;
         } else {
-            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
-            if (!ListFolder(*this, WithSlash(source) + rel, rel, comp.id, &comp.size, false)) {
+            const std::string rel = WithSeparator(comp.folder.view());
+            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size, false)) {
                 listFailed = 1;
                 return 0;
             }
@@ -158,7 +147,7 @@ static void AddDiscFiles(SetupController& c, char drive, int32_t low, int32_t hi
     for (int k = 0; k <= b->lastComponent; ++k) {
         SetupComponent& comp = b->components[k];
         if (!comp.selected || comp.id < low || comp.id > high) continue;
-        const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+        const std::string rel = WithSeparator(comp.folder.view());
         // A disc folder that cannot be listed would leave the installation incomplete.
         if (!ListFolder(c, base + rel, rel, comp.id, &comp.size, false)) c.listFailed = 1;
     }
@@ -175,7 +164,7 @@ int SetupController::CreateInstallFolders() {
         for (int k = 0; k <= b->lastComponent; ++k) {
             const SetupComponent& comp = b->components[k];
             if (!comp.selected || comp.id < 0) continue;
-            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+            const std::string rel = WithSeparator(comp.folder.view());
             if (!CreateDirectoryChain(d + rel)) return 0;
             handled = 1;
         }
@@ -437,7 +426,7 @@ int SetupController::RollbackInstall() {
         for (int k = b->lastComponent; k >= 0; --k) {
             const SetupComponent& comp = b->components[k];
             if (!comp.selected || comp.folder.empty()) continue;
-            RemoveDirectoryChain(d + WithSlash(std::string(comp.folder.view())));
+            RemoveDirectoryChain(d + WithSeparator(comp.folder.view()));
         }
     return 1;
 }
@@ -464,7 +453,7 @@ int SetupController::DeleteInstalledFiles() {
         copiedInstallerFiles.clear();
         return 1;
     }
-    const std::string folder = WithSlash(std::string(installRoot.view()));
+    const std::string folder = WithSeparator(installRoot.view());
     if (folder.size() <= 3) return 0;  // never empty a whole drive
     std::vector<platform::FindData> found;
     platform::FindFiles(folder + "*.*", &found);

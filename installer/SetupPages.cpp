@@ -109,10 +109,8 @@ std::string SetupController::ComposePaneText(int index) {
     if (at != std::string::npos) {
         std::string path(installRoot.view());
         if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) {
-            if (path.empty() || path.back() != '\\') path += '\\';
-            std::string_view sub = installSubFolder.view();
-            if (!sub.empty() && sub.back() == '\\') sub.remove_suffix(1);
-            path += C(opSelectColour.view()) + std::string(sub) + "@cffffff";
+            path = WithSeparator(path) + C(opSelectColour.view()) + std::string(WithoutSeparator(installSubFolder.view())) +
+                   "@cffffff";
         }
         s.replace(at, 12, path);
     }
@@ -574,8 +572,7 @@ int SetupController::ConfirmQuit(int reason) {
 int SetupController::SelectInstallFolder() {
     std::string folder = BrowseFolder(SJ("インストールするフォルダを選択して下さい"));
     if (folder.empty()) return 0;
-    if (folder.back() != '\\') folder += '\\';
-    if (!installRoot.Assign(folder)) return 0;
+    if (!installRoot.Assign(WithSeparator(folder))) return 0;
     const int i = CurrentPageIndex();
     const int ok = CheckInstallPath(installRoot.view());
     if (i >= 0) pages[i].nextPage = ok;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <cstdlib>
@@ -610,5 +611,111 @@ TEST_F(SetupInstall, DiscFlagsFollowTheSelection) {
         EXPECT_EQ(c.discFlags, r.flags) << r.movie << r.voice;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The program run whole from disc 1, once to install and once to uninstall, by the
+// first item of each page.
+class SetupWholeRun : public SetupInstall {
+protected:
+    // The page script: an install block whose optional component lives in folder.
+    std::string Script(const std::string& addPath, const std::string& folder) const {
+        return "#START Caption back\n#INIT 10 30\n#FILEPATH src\\\n#APPLICATION Tovu\n#EXEFILE tovu\n#INFOFILE tovu.inf\n"
+               "#SETUPEXE install\n#ADDPATH " + addPath + "\n"
+               "#SETPOS MENU 16 16 216 300\n#SETPOS PANE 232 16 624 400\n#SETPOS HELP 16 410 624 470\n"
+               "#PAGE 10 Start #MENU #JUMP 11 Go GoHelp #EXIT Quit QuitHelp #ENDMENU "
+               "#PANE #DISP hi #DIVIDE 40 #OPTION SHORTCUT #OPTION PATHSILENT #ENDPANE #ENDPAGE\n"
+               "#PAGE 11 Choose #MENU #JUMP 14 Next NextHelp #RETURN Back BackHelp #ENDMENU\n"
+               "#INSTALL 1 Title Sub #PRESET Full FullHelp 0 20 #ENDPRESET #CUSTOM 0 Base BaseHelp #ENDCUSTOM "
+               "#CUSTOM 20 Data DataHelp " + folder + " end #ENDINSTALL\n#ENDPAGE\n"
+               "#PAGE SELECT 14 Where #MENU #EXECUTE 12 13 Run RunHelp #RETURN Back BackHelp #ENDMENU #PANE #DISP where #ENDPANE #ENDPAGE\n"
+               "#PAGE SUCCESS 12 Done #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP ok #ENDPANE #ENDPAGE\n"
+               "#PAGE FAILURE 13 Failed #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP sorry #ENDPANE #ENDPAGE\n"
+               "#PAGE 30 Uninstall #MENU #EXECUTE 31 32 Remove RemoveHelp #EXIT Quit QuitHelp #ENDMENU "
+               "#PANE #DISP bye #ENDPANE #ENDPAGE\n"
+               "#PAGE SUCCESS 31 Removed #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP gone #ENDPANE #ENDPAGE\n"
+               "#PAGE FAILURE 32 Kept #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP kept #ENDPANE #ENDPAGE\n#END\n";
+    }
+    void Disc(const std::string& script, const std::string& folder) {
+        Put("disc1\\install.ist", script);
+        Put("disc1\\install.cwl", "");
+        Put("disc1\\install", "ELF");
+        Put("disc1\\src\\tovu", "game");
+        platform::CreateDirectory(root_ + "\\disc1\\src\\" + folder);
+        Put("disc1\\src\\" + folder + "\\data.pak", "pak");
+        platform::CreateDirectory(root_ + "\\home");
+        platform::DeleteFile(platform::TempFolder() + "current.tmp");
+        c_.reset();
+        if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    }
+    // One run of the program: the first item of three pages, then Escape on the last.
+    int Run(int pages) {
+        g_SetupController.~SetupController();
+        new (&g_SetupController) SetupController();
+        platform::headless::Reset();
+        platform::headless::SetDesktopMode({1024, 768, 16, 60});
+        platform::SetCurrentDirectory(root_ + "\\disc1");
+        PushKey(100, platform::VK_DOWN);
+        PushKey(200, platform::VK_RETURN);
+        for (int k = 1; k < pages; ++k) {
+            PushKey(200 + 200 * k, platform::VK_UP);
+            PushKey(300 + 200 * k, platform::VK_RETURN);
+        }
+        PushKey(5000, platform::VK_ESCAPE);
+        platform::SetHomeDriveForTest(native_ + "/home");
+        const int r = SetupWinMain("0", platform::SW_SHOWNORMAL);
+        RestoreHome();
+        return r;
+    }
+    // Every file below the home drive, as UTF-8 paths relative to it.
+    std::vector<std::string> HomeFiles() const {
+        namespace fs = std::filesystem;
+        std::vector<std::string> files;
+        const fs::path home = native_ + "/home";
+        for (const auto& e : fs::recursive_directory_iterator(home))
+            files.push_back(fs::relative(e.path(), home).string() + (e.is_directory() ? "/" : ""));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string ShortcutTarget(const std::string& link) const {
+        for (const auto& r : platform::ShellLog())
+            if (r.what == "shortcut" && r.path == link) return r.argument;
+        return "<none>";
+    }
+};
+
+// Folder names whose last character has the trail byte 0x5C, the code of "\".
+class SetupTrailByteFolder : public SetupWholeRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFolder) {
+    const std::string name8 = GetParam(), name = SJ(name8);
+    Disc(Script(name, name), name);
+    platform::ClearShellLog();
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> installed = {name8 + "/",           name8 + "/install", name8 + "/install.cwl",
+                                                name8 + "/install.ist", name8 + "/tovu",    name8 + "/" + name8 + "/",
+                                                name8 + "/" + name8 + "/data.pak"};
+    EXPECT_EQ(HomeFiles(), installed);
+    const std::string d = "C:\\" + name + "\\";
+    std::string record;
+    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
+    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"" + d + "\"\r\n20 0 ");
+    const std::string s = root_ + "\\data\\applications\\Quor\\Tovu\\";
+    EXPECT_EQ(ShortcutTarget(s + "Tovu.lnk"), d + "tovu");
+    EXPECT_EQ(ShortcutTarget(s + "Uninstall.lnk"), d + "install");
+    EXPECT_EQ(ShortcutTarget(root_ + "\\desktop\\Tovu.lnk"), d + "tovu");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    EXPECT_EQ(HomeFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
+    EXPECT_FALSE(platform::FileExists(s));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values("ゲーム表", "テストソ"));
 
 }  // namespace
