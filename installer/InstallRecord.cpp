@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "platform/Sjis.h"
+#include "platform/Volumes.h"
 
 namespace {
 
@@ -118,6 +119,20 @@ int SetupController::WriteInstallRecord() {
     return platform::WriteWholeFileAtomic(folder + std::string(infoFile.view()), text.data(), text.size()) ? 1 : 0;
 }
 
+void SetupController::OfferRecordedFolder(std::string_view recorded, std::string_view defaultRoot) {
+    // The record names the destination; the sub-folder comes off, as the destination
+    // adds it again, so the installation goes back where it was.
+    std::string folder = WithSeparator(recorded);
+    const std::string sub = WithSeparator(installSubFolder.view());
+    if ((GetOption(kOptionPath) || GetOption(kOptionPathSilent)) && !sub.empty() && folder.size() > sub.size()) {
+        const std::string_view head = std::string_view(folder).substr(0, folder.size() - sub.size());
+        if (EndsWithSeparator(head) && platform::CompareNoCase(std::string_view(folder).substr(head.size()), sub) == 0)
+            folder.resize(head.size());
+    }
+    // A folder the folder page would refuse is no way out: the default root is.
+    if (platform::GetDriveType(folder[0]) != platform::DRIVE_FIXED || !installRoot.Assign(folder)) installRoot.Assign(defaultRoot);
+}
+
 int SetupController::CheckInstallRecord() { return CheckInstallRecord(RecordPath()); }
 
 int SetupController::CheckInstallRecord(std::string_view recordPath) {
@@ -145,6 +160,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
         return 0;
     }
     const std::string root = t.ReadToken(1000);
+    const std::string defaultRoot(installRoot.view());
     // An edited record must not make a drive root (or worse) the folder to empty.
     if (!AcceptableRecordFolder(root) || !installRoot.Assign(root)) return 0;
     recordIds.fill(-1);
@@ -155,7 +171,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
     const std::string game = WithSeparator(root) + std::string(exeFile.view());
     if (!platform::FileExists(game)) {
         platform::DeleteFile(path);
-        installRoot.Clear();
+        OfferRecordedFolder(root, defaultRoot);
         return 0;
     }
     if (SetupIsProgramRunning(game)) return 2;

@@ -138,6 +138,9 @@ public:
 
     // --- install record and shortcuts
     int CheckInstallRecord(std::string_view recordPath);
+    // After a stale record: the install root for installing again (the recorded folder
+    // without the sub-folder, or defaultRoot).
+    void OfferRecordedFolder(std::string_view recorded, std::string_view defaultRoot);
     std::string RecordFolder() const;
     std::string RecordPath() const;
     std::string ComposeInstallRecord() const;

@@ -719,3 +719,52 @@ TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFold
 INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values("ゲーム表", "テストソ"));
 
 }  // namespace
+
+namespace {
+
+// The game folder was deleted by hand: the stale record is dropped and the folder it
+// named is offered again, so the installation goes back where it was.
+TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
+    Disc(Script("tovu", "data"), "data");
+    platform::CreateDirectory(root_ + "\\data\\Quor");
+    Put("data\\Quor\\tovu.inf", "\"C:\\games\\tovu\\\"\r\n20 0 \r\n");
+    platform::ClearShellLog();
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> installed = {"games/",           "games/tovu/",      "games/tovu/data/",
+                                                "games/tovu/data/data.pak", "games/tovu/install", "games/tovu/install.cwl",
+                                                "games/tovu/install.ist",   "games/tovu/tovu"};
+    EXPECT_EQ(HomeFiles(), installed);
+    std::string record;
+    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
+    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"C:\\games\\tovu\\\"\r\n20 0 ");
+}
+
+}  // namespace
+
+namespace {
+
+// The root offered after a stale record: the recorded folder without the sub-folder the
+// destination adds again, or the default when the folder page would refuse it.
+TEST_F(SetupInstall, AStaleRecordOffersItsFolderAgain) {
+    struct Row {
+        const char* recorded;
+        int path;
+        const char* root;
+    };
+    for (const Row& r : {Row{"C:\\games\\tovu\\", 1, "C:\\games\\"}, Row{"C:\\games\\TOVU", 1, "C:\\games\\"},
+                         Row{"C:\\mytovu\\", 1, "C:\\mytovu\\"}, Row{"C:\\games\\tovu\\", 0, "C:\\games\\tovu\\"},
+                         Row{"Q:\\tovu\\", 1, "C:\\"}}) {
+        platform::CreateDirectory(root_ + "\\data\\Quor");
+        auto c = Controller();
+        Script(*c, {{0, "", 1}}, {{kOptionPath, r.path}});
+        c->installSubFolder.Assign("tovu\\");
+        c->installRoot.Assign("C:\\");
+        Put("data\\Quor\\tovu.inf", "\"" + std::string(r.recorded) + "\"\r\n0 \r\n");
+        EXPECT_EQ(c->CheckInstallRecord(), 0) << r.recorded;
+        EXPECT_EQ(std::string(c->installRoot.view()), r.root) << r.recorded;
+        EXPECT_FALSE(Exists("data\\Quor\\tovu.inf"));
+    }
+}
+
+}  // namespace
