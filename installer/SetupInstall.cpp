@@ -195,15 +195,9 @@ int SetupController::SetupProgressPage(int mode) {
     item.partCounter = 0;
     item.label.Assign(SJ("中断(Escキー)"));
     item.help.Assign(SJ("インストールを中断します"));
-    // The menu of the progress page.
-    const int32_t mw = menuRect.right - menuRect.left, mh = menuRect.bottom - menuRect.top;
-    images[0].Tint(menuRect.left, menuRect.top, mw, mh, windowTint);
-    SetupTextBox menu(surface, images[0], menuRect.left + 6, menuRect.top + 6, mw - 6, mh - 6);
-    menu.DrawMarkup("@c" + std::string(menuColour.view()) + std::string(progressPage.title.view()) + "@n@cffffff" +
-                    std::string(item.label.view()));
-    SetupTextBox help(surface, images[0], helpRect.left + 12, helpRect.top + 12, helpRect.right - helpRect.left - 20,
-                      helpRect.bottom - helpRect.top - 12);
-    help.DrawMarkup(item.help.view());
+    // Drawn as every page is (the menu also draws the help).
+    images[0].Tint(menuRect.left, menuRect.top, menuRect.right - menuRect.left, menuRect.bottom - menuRect.top, windowTint);
+    DrawMenu();
     DrawProgress();
     return 1;
 }
@@ -409,8 +403,7 @@ int SetupController::DrawProgress() {
     pane.Assign(text);
     images[0].GrabFromSurface(surface, L + 18, T + 100, 404, 68, L + 18, T + 100);
     surface.ShowRegion(L + 18, T + 100, 404, 68);
-    SetupTextBox box(surface, images[0], L + 12, T + 12, paneRect.right - L - 20, paneRect.bottom - T - 12);
-    box.DrawMarkup(pane.view());
+    DrawTextPane(-1);
     return 1;
 }
 

@@ -768,3 +768,37 @@ TEST_F(SetupInstall, AStaleRecordOffersItsFolderAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress page is written like every other page: titles at 18, menu labels and the
+// help at 16, the pane at 18 (a byte advances half the size).
+TEST_F(SetupInstall, TheProgressPageUsesThePagesTextSizes) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    Put("disc1\\src\\big.bin", Random(2097152, 5));
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    EXPECT_EQ(c.ComposeMenu(), "@s018@cff9933" + SJ("インストール") + "@cffffff@s020@n@s016 " + SJ("中断(Escキー)") + "@n@s020");
+    EXPECT_EQ(c.ComposeHelp(), "@s016" + SJ("インストールを中断します") + "@s020");
+    EXPECT_EQ(c.ComposePaneText(-1), "@s018" + std::string(c.progressPage.paneText->paneText.view()) + "@s020");
+
+    // The rightmost drawn pixel of a text line, found against the plain pixel at its left.
+    const auto lineEnd = [&](int32_t left, int32_t top, int32_t right, int32_t rows) {
+        int32_t end = -1;
+        for (int32_t y = top; y < top + rows; ++y)
+            for (int32_t x = left; x < right; ++x)
+                if (c.surface.Row16(y)[x] != c.surface.Row16(y)[left - 4]) end = std::max(end, x);
+        return end;
+    };
+    // "インストールを中断します": 24 bytes of 8 pixels from the help box's left.
+    const int32_t help = c.helpRect.left + 12;
+    EXPECT_GT(lineEnd(help, c.helpRect.top + 12, c.helpRect.right, 16), help + 24 * 8 - 8);
+    EXPECT_LT(lineEnd(help, c.helpRect.top + 12, c.helpRect.right, 16), help + 24 * 8);
+    // The lines above the bars, the longest of 42 bytes of 9 pixels.
+    const int32_t pane = c.paneRect.left + 12;
+    EXPECT_GT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9 - 9);
+    EXPECT_LT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9);
+}
+
+}  // namespace
