@@ -307,7 +307,8 @@ int SetupWinMain(const char* commandLine, int showCommand) {
         platform::DestroyWindow(w);
         return 0;
     }
-    if (platform::FindWindow(std::string(c.caption.view()).c_str())) {
+    // Our own window is still called "セットアップコントローラ": only another instance counts.
+    if (platform::FindForeignWindow(std::string(c.caption.view()).c_str())) {
         platform::DestroyWindow(w);
         return 0;
     }

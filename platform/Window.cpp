@@ -371,6 +371,11 @@ WindowHandle FindWindow(const char* captionSjis)
     return CurrentBackendObject().FindForeignWindow(caption);
 }
 
+WindowHandle FindForeignWindow(const char* captionSjis)
+{
+    return CurrentBackendObject().FindForeignWindow(captionSjis ? captionSjis : "");
+}
+
 bool IsWindow(WindowHandle window) { return FindWindowState(window) != nullptr; }
 
 void ShowWindow(WindowHandle window, int showCommand)
