@@ -116,7 +116,8 @@ std::string SetupController::ComposePaneText(int index) {
     const std::size_t at = s.find("#DISPLAYPATH");
     if (at != std::string::npos) {
         std::string path(installRoot.view());
-        if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) {
+        // Uninstalling, the root already is the recorded destination: the folder removed.
+        if (!uninstallMode && (GetOption(kOptionPath) || GetOption(kOptionPathSilent))) {
             path = WithSeparator(path) + C(opSelectColour.view()) + std::string(WithoutSeparator(installSubFolder.view())) +
                    "@cffffff";
         }
