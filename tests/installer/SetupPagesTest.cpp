@@ -384,3 +384,18 @@ TEST_F(SetupPages, QuitQuestions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reset leaves no clickable area behind: a script loaded after it starts from none.
+TEST_F(SetupPages, ResetRemovesEveryArea) {
+    OptionsPage(10, 40);
+    c_->RegisterEscapeHotSpot();
+    ASSERT_EQ(c_->DrawPage(), 1);
+    const int areas[] = {15, 16, 45, 46, 50, 51, 91};
+    for (int k : areas) ASSERT_GE(c_->hotSpots.AreaRect(k).x, 0) << k;
+    c_->Reset();
+    for (int k : areas) EXPECT_EQ(c_->hotSpots.AreaRect(k).x, -1) << k;
+}
+
+}  // namespace
