@@ -292,7 +292,12 @@ void QueueFocus(bool active)
         std::fill(std::begin(q.keyDown), std::end(q.keyDown), false);
         q.mouseButtons = 0;
     }
+    // The program as a whole gains or loses the focus with its main window: the
+    // application's notice comes before the window's activation and after its
+    // deactivation, in the order Windows sends them.
+    if (active) q.input.push_back(Make(main, WM_ACTIVATEAPP, 1, 0));
     q.input.push_back(Make(main, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0));
+    if (!active) q.input.push_back(Make(main, WM_ACTIVATEAPP, 0, 0));
 }
 
 void QueueClose()

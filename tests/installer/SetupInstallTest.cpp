@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <cstdlib>
 #include <memory>
@@ -650,8 +651,9 @@ protected:
         c_.reset();
         if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
     }
-    // One run of the program: the first item of three pages, then Escape on the last.
-    int Run(int pages) {
+    // One run of the program: the first item of each page, then Escape on the last; more
+    // adds further input.
+    int Run(int pages, const std::function<void()>& more = nullptr) {
         g_SetupController.~SetupController();
         new (&g_SetupController) SetupController();
         platform::headless::Reset();
@@ -663,6 +665,7 @@ protected:
             PushKey(200 + 200 * k, platform::VK_UP);
             PushKey(300 + 200 * k, platform::VK_RETURN);
         }
+        if (more) more();
         PushKey(5000, platform::VK_ESCAPE);
         platform::SetHomeDriveForTest(native_ + "/home");
         const int r = SetupWinMain("0", platform::SW_SHOWNORMAL);
@@ -799,6 +802,49 @@ TEST_F(SetupInstall, TheProgressPageUsesThePagesTextSizes) {
     const int32_t pane = c.paneRect.left + 12;
     EXPECT_GT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9 - 9);
     EXPECT_LT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9);
+}
+
+}  // namespace
+
+namespace {
+
+void PushEvent(uint64_t at, platform::headless::EventKind kind, uint32_t key = 0, bool focus = false) {
+    platform::headless::InputEvent e;
+    e.at = at;
+    e.kind = kind;
+    e.key = key;
+    e.focus = focus;
+    platform::headless::PushEvent(e);
+}
+
+// Focus leaving and coming back during the copy redraws the whole window, the progress
+// page with its menu and help included.
+TEST_F(SetupWholeRun, ComingBackDuringTheCopyRedrawsTheProgressPage) {
+    Disc(Script("tovu", "data"), "data");
+    Put("disc1\\src\\data\\big.pak", Random(16 * 1048576, 13));
+    platform::SetTextOutRecording(true);
+    // The copy starts at the third Enter and takes a turn for each megabyte.
+    EXPECT_EQ(Run(2,
+                  [] {
+                      using platform::headless::EventKind;
+                      PushKey(600, platform::VK_UP);
+                      PushEvent(700, EventKind::KeyDown, platform::VK_RETURN);
+                      PushEvent(702, EventKind::Focus, 0, false);
+                      PushEvent(704, EventKind::Focus, 0, true);
+                      PushEvent(710, EventKind::KeyUp, platform::VK_RETURN);
+                  }),
+              0);
+    const auto records = platform::TakeTextOutRecords();
+    platform::SetTextOutRecording(false);
+    // Each text is drawn twice, the second time one pixel to the right.
+    int titles = 0, helps = 0;
+    for (const auto& r : records) {
+        titles += r.text == SJ("インストール") && r.x == 16 + 6;
+        helps += r.text == SJ("インストールを中断します") && r.x == 16 + 12;
+    }
+    EXPECT_EQ(titles, 2);  // at the start of the copy, and once more when the focus came back
+    EXPECT_GE(helps, 2);
+    EXPECT_EQ(Get("home\\tovu\\data\\big.pak").size(), 16u * 1048576);
 }
 
 }  // namespace
