@@ -142,6 +142,11 @@ protected:
         return platform::ReadWholeFile(root_ + "\\" + path, &b) ? b : std::string("<missing>");
     }
     bool Exists(const std::string& path) { return platform::FileExists(root_ + "\\" + path); }
+    // The install record before its comment block.
+    std::string RecordHead() {
+        const std::string record = Get("data\\Quor\\tovu.inf");
+        return record.substr(0, record.find("\r\n\r\n"));
+    }
     // Runs ticks until the list is done; false on a failed step.
     bool RunToListDone(SetupController& c, int* steps = nullptr) {
         for (int n = 0; n < 1000; ++n) {
@@ -585,9 +590,7 @@ TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
     EXPECT_TRUE(Get("home\\tovu\\movie\\op.mpg") == movie);
     EXPECT_EQ(Get("home\\tovu\\install"), "ELF");
     EXPECT_EQ(Get("home\\tovu\\install.ist"), script);
-    std::string record;
-    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
-    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"C:\\tovu\\\"\r\n52 0 ");
+    EXPECT_EQ(RecordHead(), "\"C:\\tovu\\\"\r\n52 0 ");
 }
 
 }  // namespace
@@ -703,9 +706,7 @@ TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFold
                                                 name8 + "/" + name8 + "/data.pak"};
     EXPECT_EQ(HomeFiles(), installed);
     const std::string d = "C:\\" + name + "\\";
-    std::string record;
-    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
-    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"" + d + "\"\r\n20 0 ");
+    EXPECT_EQ(RecordHead(), "\"" + d + "\"\r\n20 0 ");
     const std::string s = root_ + "\\data\\applications\\Quor\\Tovu\\";
     EXPECT_EQ(ShortcutTarget(s + "Tovu.lnk"), d + "tovu");
     EXPECT_EQ(ShortcutTarget(s + "Uninstall.lnk"), d + "install");
@@ -721,10 +722,6 @@ TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFold
 
 INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values("ゲーム表", "テストソ"));
 
-}  // namespace
-
-namespace {
-
 // The game folder was deleted by hand: the stale record is dropped and the folder it
 // named is offered again, so the installation goes back where it was.
 TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
@@ -738,14 +735,8 @@ TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
                                                 "games/tovu/data/data.pak", "games/tovu/install", "games/tovu/install.cwl",
                                                 "games/tovu/install.ist",   "games/tovu/tovu"};
     EXPECT_EQ(HomeFiles(), installed);
-    std::string record;
-    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
-    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"C:\\games\\tovu\\\"\r\n20 0 ");
+    EXPECT_EQ(RecordHead(), "\"C:\\games\\tovu\\\"\r\n20 0 ");
 }
-
-}  // namespace
-
-namespace {
 
 // The root offered after a stale record: the recorded folder without the sub-folder the
 // destination adds again, or the default when the folder page would refuse it.
@@ -769,10 +760,6 @@ TEST_F(SetupInstall, AStaleRecordOffersItsFolderAgain) {
         EXPECT_FALSE(Exists("data\\Quor\\tovu.inf"));
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The progress page is written like every other page: titles at 18, menu labels and the
 // help at 16, the pane at 18 (a byte advances half the size).
@@ -803,10 +790,6 @@ TEST_F(SetupInstall, TheProgressPageUsesThePagesTextSizes) {
     EXPECT_GT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9 - 9);
     EXPECT_LT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9);
 }
-
-}  // namespace
-
-namespace {
 
 void PushEvent(uint64_t at, platform::headless::EventKind kind, uint32_t key = 0, bool focus = false) {
     platform::headless::InputEvent e;
