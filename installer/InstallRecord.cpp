@@ -25,7 +25,6 @@ const char* const kRecordSignature = "◇◆　Quor　2004　◆◇";
 
 std::function<bool(std::string_view)> g_runningHook;
 
-
 std::string DriveRoot(std::string_view path) { return std::string(path.substr(0, std::min<std::size_t>(3, path.size()))); }
 
 // Removes the empty folders of path (ending in "\") from the leaf upwards, but none of

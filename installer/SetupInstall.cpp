@@ -8,7 +8,6 @@
 
 #include "installer/SetupController.h"
 #include "installer/SetupMain.h"
-#include "installer/SetupTextBox.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
 #include "installer/SubProg.h"
@@ -25,7 +24,6 @@ constexpr int kMenuArea = 15;
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
-
 
 // The name after the last "\".
 std::string BaseName(std::string_view path) {

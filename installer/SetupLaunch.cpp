@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kFolderField = 260;
 
-
 // The 260-byte record of "current.tmp": the folder, NUL, zero bytes after it.
 std::string FolderRecord(std::string_view folder) {
     std::string rec(kFolderField, '\0');
