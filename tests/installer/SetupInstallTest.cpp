@@ -693,10 +693,10 @@ protected:
 };
 
 // Folder names whose last character has the trail byte 0x5C, the code of "\".
-class SetupTrailByteFolder : public SetupWholeRun, public ::testing::WithParamInterface<const char*> {};
+class SetupTrailByteFolder : public SetupWholeRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFolder) {
-    const std::string name8 = GetParam(), name = SJ(name8);
+    const std::string name8 = GetParam() ? "テストソ" : "ゲーム表", name = SJ(name8);
     Disc(Script(name, name), name);
     platform::ClearShellLog();
     EXPECT_EQ(Run(3), 0);
@@ -720,7 +720,8 @@ TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFold
     EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values("ゲーム表", "テストソ"));
+INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param ? "EndingInSo" : "EndingInHyou"; });
 
 // The game folder was deleted by hand: the stale record is dropped and the folder it
 // named is offered again, so the installation goes back where it was.
