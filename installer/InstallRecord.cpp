@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "platform/Sjis.h"
+#include "platform/Volumes.h"
 
 namespace {
 
@@ -24,23 +25,17 @@ const char* const kRecordSignature = "◇◆　Quor　2004　◆◇";
 
 std::function<bool(std::string_view)> g_runningHook;
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '\\') s += '\\';
-    return s;
-}
-
 std::string DriveRoot(std::string_view path) { return std::string(path.substr(0, std::min<std::size_t>(3, path.size()))); }
 
 // Removes the empty folders of path (ending in "\") from the leaf upwards, but none of
 // stop and above: the special folders the installer's own folders live in stay.
 void RemoveFoldersBelow(std::string path, const std::string& stop) {
-    while (!path.empty() && path.back() == '\\') path.pop_back();
-    std::string limit = stop;
-    while (!limit.empty() && limit.back() == '\\') limit.pop_back();
+    path = std::string(WithoutSeparator(path));
+    const std::string limit(WithoutSeparator(stop));
     while (path.size() > limit.size() && path.size() > 3 &&
            platform::CompareNoCase(std::string_view(path).substr(0, limit.size()), limit) == 0) {
         if (!platform::RemoveDirectory(path)) break;
-        const std::size_t cut = path.find_last_of('\\');
+        const std::size_t cut = LastSeparator(path);
         if (cut == std::string::npos) break;
         path.resize(cut);
     }
@@ -123,6 +118,20 @@ int SetupController::WriteInstallRecord() {
     return platform::WriteWholeFileAtomic(folder + std::string(infoFile.view()), text.data(), text.size()) ? 1 : 0;
 }
 
+void SetupController::OfferRecordedFolder(std::string_view recorded, std::string_view defaultRoot) {
+    // The record names the destination; the sub-folder comes off, as the destination
+    // adds it again, so the installation goes back where it was.
+    std::string folder = WithSeparator(recorded);
+    const std::string sub = WithSeparator(installSubFolder.view());
+    if ((GetOption(kOptionPath) || GetOption(kOptionPathSilent)) && !sub.empty() && folder.size() > sub.size()) {
+        const std::string_view head = std::string_view(folder).substr(0, folder.size() - sub.size());
+        if (EndsWithSeparator(head) && platform::CompareNoCase(std::string_view(folder).substr(head.size()), sub) == 0)
+            folder.resize(head.size());
+    }
+    // A folder the folder page would refuse is no way out: the default root is.
+    if (platform::GetDriveType(folder[0]) != platform::DRIVE_FIXED || !installRoot.Assign(folder)) installRoot.Assign(defaultRoot);
+}
+
 int SetupController::CheckInstallRecord() { return CheckInstallRecord(RecordPath()); }
 
 int SetupController::CheckInstallRecord(std::string_view recordPath) {
@@ -138,7 +147,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
                 const std::string folder = t.ReadToken(260);
                 if (AcceptableRecordFolder(folder)) {
                     platform::SetCurrentDirectory(folder);
-                    platform::ShellExecute(WithSlash(folder) + std::string(exeFile.view()), folder);
+                    platform::ShellExecute(WithSeparator(folder) + std::string(exeFile.view()), folder);
                 }
             }
             return 2;  // the program ends here, without its pages
@@ -150,6 +159,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
         return 0;
     }
     const std::string root = t.ReadToken(1000);
+    const std::string defaultRoot(installRoot.view());
     // An edited record must not make a drive root (or worse) the folder to empty.
     if (!AcceptableRecordFolder(root) || !installRoot.Assign(root)) return 0;
     recordIds.fill(-1);
@@ -157,10 +167,10 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
         const std::string token = t.ReadToken();
         if (SetupIsNumber(token)) slot = SetupToInteger(token);
     }
-    const std::string game = WithSlash(root) + std::string(exeFile.view());
+    const std::string game = WithSeparator(root) + std::string(exeFile.view());
     if (!platform::FileExists(game)) {
         platform::DeleteFile(path);
-        installRoot.Clear();
+        OfferRecordedFolder(root, defaultRoot);
         return 0;
     }
     if (SetupIsProgramRunning(game)) return 2;
@@ -185,7 +195,7 @@ int SetupController::LaunchGame() {
         const std::string folder = t.ReadToken(260);
         if (AcceptableRecordFolder(folder)) {
             platform::SetCurrentDirectory(folder);
-            platform::ShellExecute(WithSlash(folder) + std::string(exeFile.view()), folder);
+            platform::ShellExecute(WithSeparator(folder) + std::string(exeFile.view()), folder);
             platform::DestroyWindow(window);
             return 1;
         }
@@ -203,7 +213,7 @@ int SetupController::CopyInstaller() {
     std::string base(setupExe.view());
     const std::size_t dot = base.find_last_of('.');
     if (dot != std::string::npos) base.resize(dot);  // a name without "." is its own base
-    const std::string launch = WithSlash(std::string(launchFolder.view()));
+    const std::string launch = WithSeparator(launchFolder.view());
     std::vector<platform::FindData> found;
     if (!platform::FindFiles(launch + base + ".*", &found)) return 0;
     int copied = 0;
@@ -215,7 +225,7 @@ int SetupController::CopyInstaller() {
             copied = 1;
         }
     }
-    const std::string first = WithSlash(std::string(firstLaunchFolder.view()));
+    const std::string first = WithSeparator(firstLaunchFolder.view());
     if (!first.empty() && platform::CompareNoCase(first, launch) != 0) {
         for (const std::string& name : {std::string(setupExe.view()), std::string("install.ist")})
             if (platform::CopyFile(first + name, d + name, false)) copiedInstallerFiles.push_back(d + name);
@@ -227,7 +237,7 @@ void SetupController::PostInstallActions() {
     const std::string app(applicationName.view());
     const std::string s = StartMenuFolder();
     if (uninstallMode) {
-        const std::string f = WithSlash(std::string(installRoot.view()));
+        const std::string f = WithSeparator(installRoot.view());
         if (f.size() <= 3) return;
         std::vector<platform::FindData> links;
         platform::FindFiles(s + "*.LNK", &links);
@@ -260,7 +270,7 @@ void SetupController::PostInstallActions() {
             for (int32_t slot : recordIds)
                 for (int k = b->lastComponent; k >= 0; --k)
                     if (slot >= 0 && b->components[k].id == slot && !b->components[k].folder.empty())
-                        RemoveFoldersBelow(f + WithSlash(std::string(b->components[k].folder.view())), f);
+                        RemoveFoldersBelow(f + WithSeparator(b->components[k].folder.view()), f);
         platform::DeleteFile(RecordPath());
         if (nt5 || vista) RemoveFoldersBelow(RecordFolder(), RecordBase(*this));
         platform::DeleteFile(DesktopLink(*this));

@@ -50,6 +50,7 @@ void SetupController::Reset() {
     focus = -1;
     lastHotSpotCode = -1;
     previousFocus = -1;
+    hotSpots.RemoveAll();
     tokenizer.Release();
     for (auto& i : images) i.Release();
 }

@@ -84,6 +84,10 @@ public:
 
     // --- pages at run time
     int CurrentPageIndex() const;
+    // The page the regions show: the progress page during a run, else the current page
+    // (null when there is none).
+    SetupPage* ShownPage();
+    const SetupPage* ShownPage() const;
     int FindPageIndex(int32_t id) const;
     // 3 progress, -1 no title, 2 install block, 0 text, 1 options.
     int GetPaneKind() const;
@@ -138,6 +142,9 @@ public:
 
     // --- install record and shortcuts
     int CheckInstallRecord(std::string_view recordPath);
+    // After a stale record: the install root for installing again (the recorded folder
+    // without the sub-folder, or defaultRoot).
+    void OfferRecordedFolder(std::string_view recorded, std::string_view defaultRoot);
     std::string RecordFolder() const;
     std::string RecordPath() const;
     std::string ComposeInstallRecord() const;

@@ -8,7 +8,6 @@
 
 #include "installer/SetupController.h"
 #include "installer/SetupMain.h"
-#include "installer/SetupTextBox.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
 #include "installer/SubProg.h"
@@ -26,22 +25,10 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 
 bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::CompareNoCase(a, b) == 0; }
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '\\') s += '\\';
-    return s;
-}
-
-// The name after the last "\" (a trailing byte of a double-byte character is no separator).
+// The name after the last "\".
 std::string BaseName(std::string_view path) {
-    std::size_t cut = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (path[i] == '\\') cut = i + 1;
-    }
-    return std::string(path.substr(cut));
+    const std::size_t cut = LastSeparator(path);
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 std::string RightAligned(int64_t value, int width) {
@@ -65,8 +52,8 @@ const InstallBlock* SetupController::LastInstallBlock() const {
 std::string SetupController::DestinationFolder() const {
     std::string d(installRoot.view());
     if (d.empty()) return d;
-    if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) d = WithSlash(d) + std::string(installSubFolder.view());
-    return WithSlash(d);
+    if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) d = WithSeparator(d) + std::string(installSubFolder.view());
+    return WithSeparator(d);
 }
 
 void SetupController::ClearFileList() {
@@ -97,7 +84,7 @@ static bool ListFolder(SetupController& c, const std::string& folder, const std:
 int SetupController::BuildFileList() {
     if (uninstallMode) {
         const bool skip = !GetOption(kOptionSaveData);
-        const std::string root = WithSlash(std::string(installRoot.view()));
+        const std::string root = WithSeparator(installRoot.view());
         if (root.empty()) return 0;
         if (const InstallBlock* b = LastInstallBlock()) {
             for (int32_t slot : recordIds) {
@@ -105,7 +92,7 @@ int SetupController::BuildFileList() {
                 for (int k = b->lastComponent; k >= 0; --k) {
                     const SetupComponent& comp = b->components[k];
                     if (comp.id != slot) continue;
-                    const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+                    const std::string rel = WithSeparator(comp.folder.view());
                     if (!ListFolder(*this, root + rel, rel, comp.id, nullptr, skip)) return 0;
                 }
             }
@@ -118,17 +105,17 @@ int SetupController::BuildFileList() {
     spaceTotal = 0;
     // Recomputed for each list, so a component deselected since the last build asks for no disc.
     discFlags = 0;
-    const std::string source = WithSlash(std::string(launchFolder.view())) + std::string(filePath.view());
+    const std::string source = WithSeparator(launchFolder.view()) + std::string(filePath.view());
     InstallBlock* b = LastInstallBlock();
     if (!b) {
         std::vector<platform::FindData> found;
-        if (!platform::FindFiles(WithSlash(source) + "*.*", &found)) {
+        if (!platform::FindFiles(WithSeparator(source) + "*.*", &found)) {
             listFailed = 1;
             return 0;
         }
         for (const platform::FindData& f : found) {
             if (f.directory) continue;
-            fileList.push_back({WithSlash(source) + f.name, f.name, 0});
+            fileList.push_back({WithSeparator(source) + f.name, f.name, 0});
             spaceTotal += f.size / 1000 + 1;
         }
         return fileList.empty() ? 0 : 1;
@@ -140,8 +127,8 @@ int SetupController::BuildFileList() {
         if (comp.id >= 50) {
             discFlags |= comp.id < 100 ? 1 : 16;
         } else {
-            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
-            if (!ListFolder(*this, WithSlash(source) + rel, rel, comp.id, &comp.size, false)) {
+            const std::string rel = WithSeparator(comp.folder.view());
+            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size, false)) {
                 listFailed = 1;
                 return 0;
             }
@@ -158,7 +145,7 @@ static void AddDiscFiles(SetupController& c, char drive, int32_t low, int32_t hi
     for (int k = 0; k <= b->lastComponent; ++k) {
         SetupComponent& comp = b->components[k];
         if (!comp.selected || comp.id < low || comp.id > high) continue;
-        const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+        const std::string rel = WithSeparator(comp.folder.view());
         // A disc folder that cannot be listed would leave the installation incomplete.
         if (!ListFolder(c, base + rel, rel, comp.id, &comp.size, false)) c.listFailed = 1;
     }
@@ -175,7 +162,7 @@ int SetupController::CreateInstallFolders() {
         for (int k = 0; k <= b->lastComponent; ++k) {
             const SetupComponent& comp = b->components[k];
             if (!comp.selected || comp.id < 0) continue;
-            const std::string rel = comp.folder.empty() ? std::string() : WithSlash(std::string(comp.folder.view()));
+            const std::string rel = WithSeparator(comp.folder.view());
             if (!CreateDirectoryChain(d + rel)) return 0;
             handled = 1;
         }
@@ -206,15 +193,9 @@ int SetupController::SetupProgressPage(int mode) {
     item.partCounter = 0;
     item.label.Assign(SJ("中断(Escキー)"));
     item.help.Assign(SJ("インストールを中断します"));
-    // The menu of the progress page.
-    const int32_t mw = menuRect.right - menuRect.left, mh = menuRect.bottom - menuRect.top;
-    images[0].Tint(menuRect.left, menuRect.top, mw, mh, windowTint);
-    SetupTextBox menu(surface, images[0], menuRect.left + 6, menuRect.top + 6, mw - 6, mh - 6);
-    menu.DrawMarkup("@c" + std::string(menuColour.view()) + std::string(progressPage.title.view()) + "@n@cffffff" +
-                    std::string(item.label.view()));
-    SetupTextBox help(surface, images[0], helpRect.left + 12, helpRect.top + 12, helpRect.right - helpRect.left - 20,
-                      helpRect.bottom - helpRect.top - 12);
-    help.DrawMarkup(item.help.view());
+    // Drawn as every page is (the menu also draws the help).
+    images[0].Tint(menuRect.left, menuRect.top, menuRect.right - menuRect.left, menuRect.bottom - menuRect.top, windowTint);
+    DrawMenu();
     DrawProgress();
     return 1;
 }
@@ -420,8 +401,7 @@ int SetupController::DrawProgress() {
     pane.Assign(text);
     images[0].GrabFromSurface(surface, L + 18, T + 100, 404, 68, L + 18, T + 100);
     surface.ShowRegion(L + 18, T + 100, 404, 68);
-    SetupTextBox box(surface, images[0], L + 12, T + 12, paneRect.right - L - 20, paneRect.bottom - T - 12);
-    box.DrawMarkup(pane.view());
+    DrawTextPane(-1);
     return 1;
 }
 
@@ -437,7 +417,7 @@ int SetupController::RollbackInstall() {
         for (int k = b->lastComponent; k >= 0; --k) {
             const SetupComponent& comp = b->components[k];
             if (!comp.selected || comp.folder.empty()) continue;
-            RemoveDirectoryChain(d + WithSlash(std::string(comp.folder.view())));
+            RemoveDirectoryChain(d + WithSeparator(comp.folder.view()));
         }
     return 1;
 }
@@ -464,7 +444,7 @@ int SetupController::DeleteInstalledFiles() {
         copiedInstallerFiles.clear();
         return 1;
     }
-    const std::string folder = WithSlash(std::string(installRoot.view()));
+    const std::string folder = WithSeparator(installRoot.view());
     if (folder.size() <= 3) return 0;  // never empty a whole drive
     std::vector<platform::FindData> found;
     platform::FindFiles(folder + "*.*", &found);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t kFolderField = 260;
 
-std::string WithBackslash(std::string s) {
-    if (s.empty() || s.back() != '\\') s += '\\';
-    return s;
-}
-
 // The 260-byte record of "current.tmp": the folder, NUL, zero bytes after it.
 std::string FolderRecord(std::string_view folder) {
     std::string rec(kFolderField, '\0');
@@ -54,7 +49,7 @@ std::string SetupController::HandoverFolder() const {
         std::string profile = windows.substr(0, 3) + "Documents and Settings\\" + std::string(profileName.view()) + "\\";
         return profile + "Local Settings\\Temp\\";
     }
-    return WithBackslash(platform::TempFolder());
+    return WithSeparator(platform::TempFolder());
 }
 
 int SetupController::SyncCurrentDirFile() {
@@ -63,7 +58,7 @@ int SetupController::SyncCurrentDirFile() {
         ShowSystemError();
         return 0;
     }
-    launchFolder.Assign(WithBackslash(current));
+    launchFolder.Assign(WithSeparator(current));
     if (firstLaunchFolder.empty()) firstLaunchFolder.Assign(launchFolder.view());
     const std::string user = platform::GetUserName();
     const std::string userComputer = user + "." + platform::GetComputerName();

@@ -42,10 +42,8 @@ const char* const kScriptName = "install.ist";
 // Relaunch from "~quor.tmp" in the temporary folder; the copy waits for us to end.
 int Relaunch() {
     const std::string module = platform::ModulePath();
-    std::string temp = platform::TempFolder();
-    if (temp.empty() || temp.back() != '\\') temp += '\\';
-    const std::string copy = temp + "~quor.tmp";
-    const std::size_t cut = module.find_last_of('\\');
+    const std::string copy = WithSeparator(platform::TempFolder()) + "~quor.tmp";
+    const std::size_t cut = LastSeparator(module);
     const std::string own = cut == std::string::npos ? module : module.substr(0, cut + 1);
     platform::SetCurrentDirectory(own);
     platform::DeleteFile(copy);
@@ -309,7 +307,8 @@ int SetupWinMain(const char* commandLine, int showCommand) {
         platform::DestroyWindow(w);
         return 0;
     }
-    if (platform::FindWindow(std::string(c.caption.view()).c_str())) {
+    // Our own window is still called "セットアップコントローラ": only another instance counts.
+    if (platform::FindForeignWindow(std::string(c.caption.view()).c_str())) {
         platform::DestroyWindow(w);
         return 0;
     }

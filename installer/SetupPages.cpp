@@ -36,6 +36,14 @@ int SetupController::CurrentPageIndex() const {
     return FindPageIndex(id);
 }
 
+SetupPage* SetupController::ShownPage() {
+    if (InProgress(state)) return &progressPage;
+    const int i = CurrentPageIndex();
+    return i < 0 ? nullptr : &pages[i];
+}
+
+const SetupPage* SetupController::ShownPage() const { return const_cast<SetupController*>(this)->ShownPage(); }
+
 int SetupController::GetPaneKind() const {
     if (InProgress(state)) return 3;
     const int i = CurrentPageIndex();
@@ -60,9 +68,9 @@ int SetupController::GetOption(int32_t kind) const {
 // --- markup
 
 std::string SetupController::ComposeMenu() const {
-    const int i = CurrentPageIndex();
-    if (i < 0) return {};
-    const SetupPage& p = pages[i];
+    const SetupPage* shown = ShownPage();
+    if (!shown) return {};
+    const SetupPage& p = *shown;
     std::string s = "@s018" + C(menuColour.view()) + std::string(p.title.view()) + "@cffffff@s020@n" + "@s016";
     for (int k = 0; k <= p.lastItem; ++k) {
         const SetupMenuItem& item = p.items[k];
@@ -81,9 +89,9 @@ std::string SetupController::ComposeMenu() const {
 }
 
 std::string SetupController::ComposePaneText(int index) {
-    const int i = CurrentPageIndex();
-    if (i < 0) return {};
-    SetupPage& p = pages[i];
+    SetupPage* shown = ShownPage();
+    if (!shown) return {};
+    SetupPage& p = *shown;
     std::string body;
     if (index < 0) {
         if (p.paneText) body = std::string(p.paneText->paneText.view());
@@ -108,11 +116,10 @@ std::string SetupController::ComposePaneText(int index) {
     const std::size_t at = s.find("#DISPLAYPATH");
     if (at != std::string::npos) {
         std::string path(installRoot.view());
-        if (GetOption(kOptionPath) || GetOption(kOptionPathSilent)) {
-            if (path.empty() || path.back() != '\\') path += '\\';
-            std::string_view sub = installSubFolder.view();
-            if (!sub.empty() && sub.back() == '\\') sub.remove_suffix(1);
-            path += C(opSelectColour.view()) + std::string(sub) + "@cffffff";
+        // Uninstalling, the root already is the recorded destination: the folder removed.
+        if (!uninstallMode && (GetOption(kOptionPath) || GetOption(kOptionPathSilent))) {
+            path = WithSeparator(path) + C(opSelectColour.view()) + std::string(WithoutSeparator(installSubFolder.view())) +
+                   "@cffffff";
         }
         s.replace(at, 12, path);
     }
@@ -182,10 +189,13 @@ std::string SetupController::ComposeComponents() const {
 }
 
 std::string SetupController::ComposeHelp() const {
-    const int i = CurrentPageIndex();
+    const SetupPage* shown = ShownPage();
     std::string help;
-    if (i >= 0) {
-        const SetupPage& p = pages[i];
+    if (shown == &progressPage) {
+        // Its only entry has no area to take the focus: its help stands.
+        if (progressPage.lastItem >= 0) help = std::string(progressPage.items[0].help.view());
+    } else if (shown) {
+        const SetupPage& p = *shown;
         if (focus >= kMenuArea && focus <= kMenuArea + p.lastItem) {
             help = std::string(p.items[focus - kMenuArea].help.view());
         } else if (p.install && focus >= kPresetArea && focus <= kPresetArea + p.install->lastPreset) {
@@ -213,7 +223,7 @@ int SetupController::DrawPage() {
 }
 
 void SetupController::DrawMenu() {
-    if (CurrentPageIndex() < 0) return;
+    if (!ShownPage()) return;
     SetupTextBox box(surface, images[0], menuRect.left + 6, menuRect.top + 6, Width(menuRect) - 6, Height(menuRect) - 6);
     box.DrawMarkup(ComposeMenu());
     if (focus >= kMenuArea && focus < kMenuArea + 15) {
@@ -227,9 +237,9 @@ void SetupController::DrawMenu() {
 }
 
 void SetupController::DrawTextPane(int index) {
-    const int i = CurrentPageIndex();
-    if (i < 0) return;
-    const int32_t height = pages[i].options ? pages[i].divide - 12 : Height(paneRect) - 12;
+    const SetupPage* p = ShownPage();
+    if (!p) return;
+    const int32_t height = p->options ? p->divide - 12 : Height(paneRect) - 12;
     SetupTextBox box(surface, images[0], paneRect.left + 12, paneRect.top + 12, Width(paneRect) - 20, height);
     box.DrawMarkup(ComposePaneText(index));
 }
@@ -287,9 +297,9 @@ void SetupController::DrawComponents() {
 }
 
 void SetupController::RedrawPane() {
-    const int i = CurrentPageIndex();
-    if (i < 0) return;
-    const SetupPage& p = pages[i];
+    const SetupPage* shown = ShownPage();
+    if (!shown) return;
+    const SetupPage& p = *shown;
     if (p.install) {
         DrawComponents();
         DrawPresets();
@@ -574,8 +584,7 @@ int SetupController::ConfirmQuit(int reason) {
 int SetupController::SelectInstallFolder() {
     std::string folder = BrowseFolder(SJ("インストールするフォルダを選択して下さい"));
     if (folder.empty()) return 0;
-    if (folder.back() != '\\') folder += '\\';
-    if (!installRoot.Assign(folder)) return 0;
+    if (!installRoot.Assign(WithSeparator(folder))) return 0;
     const int i = CurrentPageIndex();
     const int ok = CheckInstallPath(installRoot.view());
     if (i >= 0) pages[i].nextPage = ok;

@@ -5,6 +5,7 @@
 #include "installer/SetupController.h"
 #include "installer/SetupString.h"
 #include "installer/SetupTexts.h"
+#include "installer/SetupUtil.h"
 #include "installer/SubProg.h"
 
 namespace {
@@ -236,7 +237,7 @@ private:
         page.kind = kind;
         ++c_.lastPage;
         if (c_.installSubFolder.empty()) c_.installSubFolder.Assign("quor\\games");
-        if (c_.installSubFolder.view().back() != '\\' && !c_.installSubFolder.Append("\\")) return TooLong();
+        if (!EndsWithSeparator(c_.installSubFolder.view()) && !c_.installSubFolder.Append("\\")) return TooLong();
         c_.state = kStatePage;
         return true;
     }
@@ -382,8 +383,7 @@ private:
             o.kind = row->kind;
             o.on = row->on;
             if (row->kind == kOptionPath) {
-                std::string_view folder = c_.installSubFolder.view();
-                if (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+                const std::string_view folder = WithoutSeparator(c_.installSubFolder.view());
                 const std::string label = SJ("●パスに「") + std::string(folder) + SJ("」を追加します");
                 if (!o.label.Assign(label)) return TooLong();
             } else {

@@ -2,9 +2,20 @@
 // Path checks and folder chains of the installer, on Windows-style Shift-JIS paths.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/Window.h"
+
+// Separators of Shift-JIS paths: a "\" counts only outside a double-byte character, so
+// a name ending in one whose trail byte is 0x5C (表, ソ, 能 ...) does not end in "\".
+// The offset of the last separator, or npos.
+std::size_t LastSeparator(std::string_view path);
+bool EndsWithSeparator(std::string_view path);
+// The path with a "\" added when it does not end in one (an empty path stays empty).
+std::string WithSeparator(std::string_view path);
+// The path without its trailing separators.
+std::string_view WithoutSeparator(std::string_view path);
 
 // 1 when the path is absolute ("X:\..."), optionally quoted, without forbidden
 // characters or doubled backslashes, and ends within 260 characters.

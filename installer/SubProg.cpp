@@ -40,6 +40,31 @@ int ShowMessage(std::string_view text) {
 
 platform::WindowHandle SubProgOwner() { return g_owner; }
 
+std::size_t LastSeparator(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
+            ++i;  // its trail byte is part of the character
+            continue;
+        }
+        if (path[i] == '\\') last = i;
+    }
+    return last;
+}
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && LastSeparator(path) == path.size() - 1; }
+
+std::string WithSeparator(std::string_view path) {
+    std::string s(path);
+    if (!s.empty() && !EndsWithSeparator(s)) s += '\\';
+    return s;
+}
+
+std::string_view WithoutSeparator(std::string_view path) {
+    while (EndsWithSeparator(path)) path.remove_suffix(1);
+    return path;
+}
+
 int IsValidPath(std::string_view path) {
     // A path must end within 260 characters.
     const std::size_t nul = path.find('\0');
@@ -53,14 +78,23 @@ int IsValidPath(std::string_view path) {
     if (body.size() < 3) return 0;
     const char d = body[0];
     if (!((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) || body[1] != ':' || body[2] != '\\') return 0;
+    bool afterSeparator = true;
     for (std::size_t i = 3; i < body.size(); ++i) {
+        // The trail byte of a double-byte character (0x5C in 表, 0x7C in ポ) is no mark.
+        if (platform::IsSjisLeadByte(uint8_t(body[i])) && i + 1 < body.size()) {
+            ++i;
+            afterSeparator = false;
+            continue;
+        }
         switch (body[i]) {
         case '"': case '*': case ',': case '/': case ':': case ';': case '<': case '>': case '?': case '|':
             return 0;
         case '\\':
-            if (body[i - 1] == '\\') return 0;
+            if (afterSeparator) return 0;
+            afterSeparator = true;
             break;
         default:
+            afterSeparator = false;
             break;
         }
     }
@@ -111,11 +145,10 @@ int CreateDirectoryChain(std::string_view path) {
 int RemoveDirectoryChain(std::string_view path) {
     if (!IsValidPath(path)) return 0;
     if (!path.empty() && path.front() == '"') path = path.substr(1, path.size() - 2);
-    std::string p(path);
-    while (!p.empty() && p.back() == '\\') p.pop_back();
+    std::string p(WithoutSeparator(path));
     while (p.size() > 3) {
         if (!platform::RemoveDirectory(p)) break;  // not empty or in use
-        const std::size_t cut = p.find_last_of('\\');
+        const std::size_t cut = LastSeparator(p);
         if (cut == std::string::npos || cut < 2) break;
         p.resize(cut);
     }

@@ -292,7 +292,12 @@ void QueueFocus(bool active)
         std::fill(std::begin(q.keyDown), std::end(q.keyDown), false);
         q.mouseButtons = 0;
     }
+    // The program as a whole gains or loses the focus with its main window: the
+    // application's notice comes before the window's activation and after its
+    // deactivation, in the order Windows sends them.
+    if (active) q.input.push_back(Make(main, WM_ACTIVATEAPP, 1, 0));
     q.input.push_back(Make(main, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0));
+    if (!active) q.input.push_back(Make(main, WM_ACTIVATEAPP, 0, 0));
 }
 
 void QueueClose()
@@ -369,6 +374,11 @@ WindowHandle FindWindow(const char* captionSjis)
     for (auto& [handle, w] : Q().windows)
         if (w->caption == caption) return handle;
     return CurrentBackendObject().FindForeignWindow(caption);
+}
+
+WindowHandle FindForeignWindow(const char* captionSjis)
+{
+    return CurrentBackendObject().FindForeignWindow(captionSjis ? captionSjis : "");
 }
 
 bool IsWindow(WindowHandle window) { return FindWindowState(window) != nullptr; }

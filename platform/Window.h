@@ -186,6 +186,9 @@ WindowHandle CreateMainWindow(const char* captionSjis, WindowProc proc);
 // process (until it ends), so a second program started later finds this one even before
 // its window exists.
 WindowHandle FindWindow(const char* captionSjis);
+// The same test leaving out this process's own windows: a window of another running
+// program with this caption (a miss claims the caption as FindWindow does).
+WindowHandle FindForeignWindow(const char* captionSjis);
 
 bool IsWindow(WindowHandle window);
 void ShowWindow(WindowHandle window, int showCommand);

@@ -608,6 +608,15 @@ bool InjectClose()
     return Push(e);
 }
 
+bool InjectFocus(bool gained)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = MainWindowId();
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    return Push(e);
+}
+
 } // namespace platform::sdl
 
 namespace platform {

@@ -13,5 +13,7 @@ bool InjectButton(uint8_t sdlButton, bool down, int32_t x, int32_t y);
 bool InjectWheel(int32_t notches);
 bool InjectMove(int32_t x, int32_t y);
 bool InjectClose();
+// The main window gains or loses the keyboard focus.
+bool InjectFocus(bool gained);
 
 } // namespace platform::sdl

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <cstdlib>
 #include <memory>
@@ -140,6 +142,11 @@ protected:
         return platform::ReadWholeFile(root_ + "\\" + path, &b) ? b : std::string("<missing>");
     }
     bool Exists(const std::string& path) { return platform::FileExists(root_ + "\\" + path); }
+    // The install record before its comment block.
+    std::string RecordHead() {
+        const std::string record = Get("data\\Quor\\tovu.inf");
+        return record.substr(0, record.find("\r\n\r\n"));
+    }
     // Runs ticks until the list is done; false on a failed step.
     bool RunToListDone(SetupController& c, int* steps = nullptr) {
         for (int n = 0; n < 1000; ++n) {
@@ -583,9 +590,7 @@ TEST_F(SetupInstall, TheProgramInstallsFromTwoDiscs) {
     EXPECT_TRUE(Get("home\\tovu\\movie\\op.mpg") == movie);
     EXPECT_EQ(Get("home\\tovu\\install"), "ELF");
     EXPECT_EQ(Get("home\\tovu\\install.ist"), script);
-    std::string record;
-    ASSERT_TRUE(platform::ReadWholeFile(root_ + "\\data\\Quor\\tovu.inf", &record));
-    EXPECT_EQ(record.substr(0, record.find("\r\n\r\n")), "\"C:\\tovu\\\"\r\n52 0 ");
+    EXPECT_EQ(RecordHead(), "\"C:\\tovu\\\"\r\n52 0 ");
 }
 
 }  // namespace
@@ -609,6 +614,221 @@ TEST_F(SetupInstall, DiscFlagsFollowTheSelection) {
         ASSERT_EQ(c.BuildFileList(), 1);
         EXPECT_EQ(c.discFlags, r.flags) << r.movie << r.voice;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program run whole from disc 1, once to install and once to uninstall, by the
+// first item of each page.
+class SetupWholeRun : public SetupInstall {
+protected:
+    // The page script: an install block whose optional component lives in folder.
+    std::string Script(const std::string& addPath, const std::string& folder) const {
+        return "#START Caption back\n#INIT 10 30\n#FILEPATH src\\\n#APPLICATION Tovu\n#EXEFILE tovu\n#INFOFILE tovu.inf\n"
+               "#SETUPEXE install\n#ADDPATH " + addPath + "\n"
+               "#SETPOS MENU 16 16 216 300\n#SETPOS PANE 232 16 624 400\n#SETPOS HELP 16 410 624 470\n"
+               "#PAGE 10 Start #MENU #JUMP 11 Go GoHelp #EXIT Quit QuitHelp #ENDMENU "
+               "#PANE #DISP hi #DIVIDE 40 #OPTION SHORTCUT #OPTION PATHSILENT #ENDPANE #ENDPAGE\n"
+               "#PAGE 11 Choose #MENU #JUMP 14 Next NextHelp #RETURN Back BackHelp #ENDMENU\n"
+               "#INSTALL 1 Title Sub #PRESET Full FullHelp 0 20 #ENDPRESET #CUSTOM 0 Base BaseHelp #ENDCUSTOM "
+               "#CUSTOM 20 Data DataHelp " + folder + " end #ENDINSTALL\n#ENDPAGE\n"
+               "#PAGE SELECT 14 Where #MENU #EXECUTE 12 13 Run RunHelp #RETURN Back BackHelp #ENDMENU #PANE #DISP where #ENDPANE #ENDPAGE\n"
+               "#PAGE SUCCESS 12 Done #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP ok #ENDPANE #ENDPAGE\n"
+               "#PAGE FAILURE 13 Failed #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP sorry #ENDPANE #ENDPAGE\n"
+               "#PAGE 30 Uninstall #MENU #EXECUTE 31 32 Remove RemoveHelp #EXIT Quit QuitHelp #ENDMENU "
+               "#PANE #DISP bye #ENDPANE #ENDPAGE\n"
+               "#PAGE SUCCESS 31 Removed #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP gone #ENDPANE #ENDPAGE\n"
+               "#PAGE FAILURE 32 Kept #MENU #EXIT Quit QuitHelp #ENDMENU #PANE #DISP kept #ENDPANE #ENDPAGE\n#END\n";
+    }
+    void Disc(const std::string& script, const std::string& folder) {
+        Put("disc1\\install.ist", script);
+        Put("disc1\\install.cwl", "");
+        Put("disc1\\install", "ELF");
+        Put("disc1\\src\\tovu", "game");
+        platform::CreateDirectory(root_ + "\\disc1\\src\\" + folder);
+        Put("disc1\\src\\" + folder + "\\data.pak", "pak");
+        platform::CreateDirectory(root_ + "\\home");
+        platform::DeleteFile(platform::TempFolder() + "current.tmp");
+        c_.reset();
+        if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    }
+    // One run of the program: the first item of each page, then Escape on the last; more
+    // adds further input.
+    int Run(int pages, const std::function<void()>& more = nullptr) {
+        g_SetupController.~SetupController();
+        new (&g_SetupController) SetupController();
+        platform::headless::Reset();
+        platform::headless::SetDesktopMode({1024, 768, 16, 60});
+        platform::SetCurrentDirectory(root_ + "\\disc1");
+        PushKey(100, platform::VK_DOWN);
+        PushKey(200, platform::VK_RETURN);
+        for (int k = 1; k < pages; ++k) {
+            PushKey(200 + 200 * k, platform::VK_UP);
+            PushKey(300 + 200 * k, platform::VK_RETURN);
+        }
+        if (more) more();
+        PushKey(5000, platform::VK_ESCAPE);
+        platform::SetHomeDriveForTest(native_ + "/home");
+        const int r = SetupWinMain("0", platform::SW_SHOWNORMAL);
+        RestoreHome();
+        return r;
+    }
+    // Every file below the home drive, as UTF-8 paths relative to it.
+    std::vector<std::string> HomeFiles() const {
+        namespace fs = std::filesystem;
+        std::vector<std::string> files;
+        const fs::path home = native_ + "/home";
+        for (const auto& e : fs::recursive_directory_iterator(home))
+            files.push_back(fs::relative(e.path(), home).string() + (e.is_directory() ? "/" : ""));
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string ShortcutTarget(const std::string& link) const {
+        for (const auto& r : platform::ShellLog())
+            if (r.what == "shortcut" && r.path == link) return r.argument;
+        return "<none>";
+    }
+};
+
+// Folder names whose last character has the trail byte 0x5C, the code of "\".
+class SetupTrailByteFolder : public SetupWholeRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetupTrailByteFolder, InstallsRecordsLinksAndUninstallsUnderTheChosenFolder) {
+    const std::string name8 = GetParam() ? "テストソ" : "ゲーム表", name = SJ(name8);
+    Disc(Script(name, name), name);
+    platform::ClearShellLog();
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> installed = {name8 + "/",           name8 + "/install", name8 + "/install.cwl",
+                                                name8 + "/install.ist", name8 + "/tovu",    name8 + "/" + name8 + "/",
+                                                name8 + "/" + name8 + "/data.pak"};
+    EXPECT_EQ(HomeFiles(), installed);
+    const std::string d = "C:\\" + name + "\\";
+    EXPECT_EQ(RecordHead(), "\"" + d + "\"\r\n20 0 ");
+    const std::string s = root_ + "\\data\\applications\\Quor\\Tovu\\";
+    EXPECT_EQ(ShortcutTarget(s + "Tovu.lnk"), d + "tovu");
+    EXPECT_EQ(ShortcutTarget(s + "Uninstall.lnk"), d + "install");
+    EXPECT_EQ(ShortcutTarget(root_ + "\\desktop\\Tovu.lnk"), d + "tovu");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    EXPECT_EQ(HomeFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
+    EXPECT_FALSE(platform::FileExists(s));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SetupTrailByteFolder, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param ? "EndingInSo" : "EndingInHyou"; });
+
+// The game folder was deleted by hand: the stale record is dropped and the folder it
+// named is offered again, so the installation goes back where it was.
+TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
+    Disc(Script("tovu", "data"), "data");
+    platform::CreateDirectory(root_ + "\\data\\Quor");
+    Put("data\\Quor\\tovu.inf", "\"C:\\games\\tovu\\\"\r\n20 0 \r\n");
+    platform::ClearShellLog();
+    EXPECT_EQ(Run(3), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> installed = {"games/",           "games/tovu/",      "games/tovu/data/",
+                                                "games/tovu/data/data.pak", "games/tovu/install", "games/tovu/install.cwl",
+                                                "games/tovu/install.ist",   "games/tovu/tovu"};
+    EXPECT_EQ(HomeFiles(), installed);
+    EXPECT_EQ(RecordHead(), "\"C:\\games\\tovu\\\"\r\n20 0 ");
+}
+
+// The root offered after a stale record: the recorded folder without the sub-folder the
+// destination adds again, or the default when the folder page would refuse it.
+TEST_F(SetupInstall, AStaleRecordOffersItsFolderAgain) {
+    struct Row {
+        const char* recorded;
+        int path;
+        const char* root;
+    };
+    for (const Row& r : {Row{"C:\\games\\tovu\\", 1, "C:\\games\\"}, Row{"C:\\games\\TOVU", 1, "C:\\games\\"},
+                         Row{"C:\\mytovu\\", 1, "C:\\mytovu\\"}, Row{"C:\\games\\tovu\\", 0, "C:\\games\\tovu\\"},
+                         Row{"Q:\\tovu\\", 1, "C:\\"}}) {
+        platform::CreateDirectory(root_ + "\\data\\Quor");
+        auto c = Controller();
+        Script(*c, {{0, "", 1}}, {{kOptionPath, r.path}});
+        c->installSubFolder.Assign("tovu\\");
+        c->installRoot.Assign("C:\\");
+        Put("data\\Quor\\tovu.inf", "\"" + std::string(r.recorded) + "\"\r\n0 \r\n");
+        EXPECT_EQ(c->CheckInstallRecord(), 0) << r.recorded;
+        EXPECT_EQ(std::string(c->installRoot.view()), r.root) << r.recorded;
+        EXPECT_FALSE(Exists("data\\Quor\\tovu.inf"));
+    }
+}
+
+// The progress page is written like every other page: titles at 18, menu labels and the
+// help at 16, the pane at 18 (a byte advances half the size).
+TEST_F(SetupInstall, TheProgressPageUsesThePagesTextSizes) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    Put("disc1\\src\\big.bin", Random(2097152, 5));
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    EXPECT_EQ(c.ComposeMenu(), "@s018@cff9933" + SJ("インストール") + "@cffffff@s020@n@s016 " + SJ("中断(Escキー)") + "@n@s020");
+    EXPECT_EQ(c.ComposeHelp(), "@s016" + SJ("インストールを中断します") + "@s020");
+    EXPECT_EQ(c.ComposePaneText(-1), "@s018" + std::string(c.progressPage.paneText->paneText.view()) + "@s020");
+
+    // The rightmost drawn pixel of a text line, found against the plain pixel at its left.
+    const auto lineEnd = [&](int32_t left, int32_t top, int32_t right, int32_t rows) {
+        int32_t end = -1;
+        for (int32_t y = top; y < top + rows; ++y)
+            for (int32_t x = left; x < right; ++x)
+                if (c.surface.Row16(y)[x] != c.surface.Row16(y)[left - 4]) end = std::max(end, x);
+        return end;
+    };
+    // "インストールを中断します": 24 bytes of 8 pixels from the help box's left.
+    const int32_t help = c.helpRect.left + 12;
+    EXPECT_GT(lineEnd(help, c.helpRect.top + 12, c.helpRect.right, 16), help + 24 * 8 - 8);
+    EXPECT_LT(lineEnd(help, c.helpRect.top + 12, c.helpRect.right, 16), help + 24 * 8);
+    // The lines above the bars, the longest of 42 bytes of 9 pixels.
+    const int32_t pane = c.paneRect.left + 12;
+    EXPECT_GT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9 - 9);
+    EXPECT_LT(lineEnd(pane, c.paneRect.top + 12, c.paneRect.right, 88), pane + 42 * 9);
+}
+
+void PushEvent(uint64_t at, platform::headless::EventKind kind, uint32_t key = 0, bool focus = false) {
+    platform::headless::InputEvent e;
+    e.at = at;
+    e.kind = kind;
+    e.key = key;
+    e.focus = focus;
+    platform::headless::PushEvent(e);
+}
+
+// Focus leaving and coming back during the copy redraws the whole window, the progress
+// page with its menu and help included.
+TEST_F(SetupWholeRun, ComingBackDuringTheCopyRedrawsTheProgressPage) {
+    Disc(Script("tovu", "data"), "data");
+    Put("disc1\\src\\data\\big.pak", Random(16 * 1048576, 13));
+    platform::SetTextOutRecording(true);
+    // The copy starts at the third Enter and takes a turn for each megabyte.
+    EXPECT_EQ(Run(2,
+                  [] {
+                      using platform::headless::EventKind;
+                      PushKey(600, platform::VK_UP);
+                      PushEvent(700, EventKind::KeyDown, platform::VK_RETURN);
+                      PushEvent(702, EventKind::Focus, 0, false);
+                      PushEvent(704, EventKind::Focus, 0, true);
+                      PushEvent(710, EventKind::KeyUp, platform::VK_RETURN);
+                  }),
+              0);
+    const auto records = platform::TakeTextOutRecords();
+    platform::SetTextOutRecording(false);
+    // Each text is drawn twice, the second time one pixel to the right.
+    int titles = 0, helps = 0;
+    for (const auto& r : records) {
+        titles += r.text == SJ("インストール") && r.x == 16 + 6;
+        helps += r.text == SJ("インストールを中断します") && r.x == 16 + 12;
+    }
+    EXPECT_EQ(titles, 2);  // at the start of the copy, and once more when the focus came back
+    EXPECT_GE(helps, 2);
+    EXPECT_EQ(Get("home\\tovu\\data\\big.pak").size(), 16u * 1048576);
 }
 
 }  // namespace

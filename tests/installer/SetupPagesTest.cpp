@@ -169,6 +169,15 @@ TEST_F(SetupPages, DisplayPathAndOptionMarkup) {
     path.kind = kOptionPath;
     path.on = 1;
     EXPECT_EQ(c_->ComposePaneText(-1), "@s018At C:\\quor\\@c55ddffgames@cffffff.@s020");
+    // A root ending in 表 (trail byte 0x5C) still gets its separator.
+    c_->installRoot.Assign(SJ("C:\\ゲーム表"));
+    EXPECT_EQ(c_->ComposePaneText(-1), "@s018At " + SJ("C:\\ゲーム表\\") + "@c55ddffgames@cffffff.@s020");
+    // Uninstalling, the root is the recorded folder itself: the one to be removed.
+    c_->uninstallMode = 1;
+    c_->installRoot.Assign("C:\\probe\\");
+    c_->installSubFolder.Assign("probe\\");
+    EXPECT_EQ(c_->ComposePaneText(-1), "@s018At C:\\probe\\.@s020");
+    c_->uninstallMode = 0;
     p.options->lastOption = 1;
     c_->focus = 50;
     const std::string sp = SJ("　　");
@@ -372,6 +381,21 @@ TEST_F(SetupPages, QuitQuestions) {
     Key(platform::VK_ESCAPE);
     EXPECT_TRUE(boxes_.entries.empty());
     EXPECT_FALSE(platform::IsWindow(window_));
+}
+
+}  // namespace
+
+namespace {
+
+// A reset leaves no clickable area behind: a script loaded after it starts from none.
+TEST_F(SetupPages, ResetRemovesEveryArea) {
+    OptionsPage(10, 40);
+    c_->RegisterEscapeHotSpot();
+    ASSERT_EQ(c_->DrawPage(), 1);
+    const int areas[] = {15, 16, 45, 46, 50, 51, 91};
+    for (int k : areas) ASSERT_GE(c_->hotSpots.AreaRect(k).x, 0) << k;
+    c_->Reset();
+    for (int k : areas) EXPECT_EQ(c_->hotSpots.AreaRect(k).x, -1) << k;
 }
 
 }  // namespace

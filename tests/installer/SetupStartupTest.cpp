@@ -187,3 +187,32 @@ TEST_F(SetupStartup, RealProcessesRelaunchAndHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only another program's window ends a start: the program's own window counts for none,
+// whatever the script calls it.
+TEST_F(SetupStartup, SingleInstanceLooksAtOtherProgramsOnly) {
+    struct Row {
+        const char* caption;
+        bool other;  // another program shows a window with that caption
+        bool runs;
+    };
+    for (const Row& r : {Row{"セットアップコントローラ", false, true}, Row{"Caption", true, false}}) {
+        const std::string caption = SJ(r.caption);
+        SCOPED_TRACE(r.caption);
+        platform::headless::Reset();
+        platform::headless::SetDesktopMode({1024, 768, 32, 60});
+        if (r.other) platform::headless::AddForeignWindow(caption);
+        Write("install.ist", std::string(kScript).replace(7, 7, caption));
+        Write("install.bmp", "BM");
+        FreshController();
+        boxes_.entries.clear();
+        EXPECT_EQ(SetupWinMain("0", platform::SW_SHOWNORMAL), 0);
+        // A run shows its pages and asks at the close box; a refusal ends silently.
+        EXPECT_EQ(boxes_.entries.size(), r.runs ? 1u : 0u);
+        EXPECT_EQ(LogHas("window show"), r.runs);
+    }
+}
+
+}  // namespace

@@ -29,6 +29,9 @@ TEST(SetupUtil, ValidPaths) {
     for (const Case& c : cases) EXPECT_EQ(IsValidPath(c.path), c.valid) << c.path;
     EXPECT_EQ(IsValidPath("C:\\" + std::string(256, 'a')), 1);
     EXPECT_EQ(IsValidPath("C:\\" + std::string(257, 'a')), 0);  // no end within 260
+    // Trail bytes 0x5C (表) and 0x7C (ポ) belong to their characters.
+    EXPECT_EQ(IsValidPath(SJ("C:\\ゲーム表\\ポ\\")), 1);
+    EXPECT_EQ(IsValidPath(SJ("C:\\ゲーム表\\\\x")), 0);
 }
 
 TEST(SetupUtil, FolderChainsStopAtAFolderThatHoldsAFile) {

@@ -278,7 +278,9 @@ TEST_F(MessageQueue, CursorInClientCoordinatesWindowedAndLetterboxed)
     EXPECT_EQ(clientOf(100, 100), std::make_pair(100, 100));
 }
 
-TEST_F(MessageQueue, FocusMakesTheWindowActiveOrNot)
+// The program is told as a whole (WM_ACTIVATEAPP) as well as its window, in Windows'
+// order: the application first on the way in, last on the way out.
+TEST_F(MessageQueue, FocusMakesTheWindowAndTheProgramActiveOrNot)
 {
     EXPECT_EQ(GetActiveWindow(), window);
     hl::InputEvent e;
@@ -286,10 +288,15 @@ TEST_F(MessageQueue, FocusMakesTheWindowActiveOrNot)
     e.focus = false;
     hl::PushEvent(e);
     EXPECT_EQ(GetActiveWindow(), 0u);
-    const auto all = Drain();
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].message, WM_ACTIVATE);
-    EXPECT_EQ(all[0].wParam, WA_INACTIVE);
+    hl::PushEvent(e);  // no change, no message
+    e.focus = true;
+    hl::PushEvent(e);
+    EXPECT_EQ(GetActiveWindow(), window);
+    std::vector<std::pair<uint32_t, WParam>> seen;
+    for (const auto& m : Drain()) seen.emplace_back(m.message, m.wParam);
+    const std::vector<std::pair<uint32_t, WParam>> want = {
+        {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0}, {WM_ACTIVATEAPP, 1}, {WM_ACTIVATE, WA_ACTIVE}};
+    EXPECT_EQ(seen, want);
 }
 
 TEST_F(MessageQueue, PostsFromOtherThreadsAllArriveInOrder)

@@ -115,7 +115,8 @@ TEST_F(ScriptedRun, InputArrivesOnTimeAndTheEndClosesTheWindow)
     RunUntilClosed(w);
     std::vector<uint32_t> seen;
     for (const auto& r : Inbox())
-        if (r.message != WM_TIMER && r.message != WM_PAINT && r.message != WM_CREATE && r.message != WM_ACTIVATE)
+        if (r.message != WM_TIMER && r.message != WM_PAINT && r.message != WM_CREATE && r.message != WM_ACTIVATE &&
+            r.message != WM_ACTIVATEAPP)
             seen.push_back(r.message);
     const std::vector<uint32_t> want = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_MOUSEWHEEL,
                                         WM_CLOSE, WM_DESTROY};

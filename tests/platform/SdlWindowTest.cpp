@@ -158,3 +158,23 @@ TEST_F(SdlWindow, CloseBoxEndsInDestroy)
 }
 
 } // namespace
+
+namespace {
+
+// The display's focus changes reach the program as WM_ACTIVATEAPP as well as WM_ACTIVATE.
+TEST_F(SdlWindow, FocusChangesTellTheProgram)
+{
+    window = CreateMainWindow("focus", plat_test::RecordingProc);
+    ASSERT_NE(window, 0u);
+    ShowWindow(window, SW_SHOWNORMAL);
+    sdl::InjectFocus(true);
+    sdl::InjectFocus(false);
+    ASSERT_TRUE(PumpUntil([&] { return Received(WM_ACTIVATEAPP, 0); }));
+    EXPECT_TRUE(Received(WM_ACTIVATE, WA_INACTIVE));
+    Inbox().clear();
+    sdl::InjectFocus(true);
+    ASSERT_TRUE(PumpUntil([&] { return Received(WM_ACTIVATE, WA_ACTIVE); }));
+    EXPECT_TRUE(Received(WM_ACTIVATEAPP, 1));
+}
+
+} // namespace
