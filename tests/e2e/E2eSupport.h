@@ -33,15 +33,20 @@ inline std::string EngineName(const fs::path& p) {
 }
 
 // Runs the game program in its folder on the headless backend with an input script and
-// a log file; 0 only for a normal exit with status 0.
-inline int RunHeadless(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
+// a log file; 0 only for a normal exit with status 0. Its stderr goes to `errors` when
+// one is named.
+inline int RunHeadless(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "",
+                       const fs::path& errors = {}) {
     const fs::path scriptFile = game / "input.txt";
     std::ofstream(scriptFile) << script;
     const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
                             scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
-                            " > /dev/null 2>&1";
+                            " > /dev/null 2>" + (errors.empty() ? std::string("&1") : "'" + errors.string() + "'");
     return std::system(cmd.c_str());
 }
+
+// The exit status of a std::system run that ended normally; -1 for a signal.
+inline int ExitStatus(int status) { return (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1; }
 
 inline uint32_t Be32(const std::string& d, size_t at) {
     return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |

@@ -1,6 +1,7 @@
 // The velm program itself, copied into a game folder and run on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -98,18 +99,70 @@ TEST_F(VelmProgram, VolumeKeysReachTheSettingsFileAtShutdown) {
     EXPECT_EQ(loaded.block.voiceVolume, 100);
 }
 
-TEST_F(VelmProgram, RunWithoutAUsableCompiledProgramSavesNothing) {
+TEST_F(VelmProgram, RunWithoutAUsableCompiledProgramSaysSoAndFails) {
     const fs::path game = MakeGame("game");
     for (const char* state : {"missing", "damaged"}) {
         SCOPED_TRACE(state);
         fs::remove(game / "tovu_sce.dat");
         if (std::string(state) == "damaged")
             std::ofstream(game / "tovu_sce.dat", std::ios::binary) << std::string(100, '\x42');
-        ASSERT_EQ(RunHeadless(game, "100 press RETURN\n", root / "run.log"), 0);
+        const int status = RunHeadless(game, "100 press RETURN\n", root / "run.log", "", root / "errors.txt");
+        EXPECT_EQ(ExitStatus(status), 1);
         EXPECT_FALSE(fs::exists(game / SystemData::kFileName));
         const std::string log = ReadAll(root / "run.log");
         EXPECT_NE(log.find("call LoadScenario"), std::string::npos);
         EXPECT_EQ(log.find("call SaveSettings"), std::string::npos);
+        // One line naming the file, on stderr and in a box the player sees.
+        const std::string errors = ReadAll(root / "errors.txt");
+        EXPECT_NE(errors.find((game / "tovu_sce.dat").string()), std::string::npos) << errors;
+        EXPECT_NE(errors.find(state), std::string::npos) << errors;
+        EXPECT_NE(log.find("tovu_sce.dat"), std::string::npos) << "no box";
+    }
+}
+
+// A compile that fails ends with status 1 and one stderr line pointing at the log in the
+// current folder; a clean compile-only run ends with 0.
+TEST_F(VelmProgram, FailedCompilesEndWithAStatusAndALinePointingAtTheLog) {
+    struct Case {
+        const char* what;
+        const char* story;
+        const char* definitions;
+        const char* mode;
+        int status;
+    };
+    const Case cases[] = {
+        {"undefined flag, compile only", "F2FSet Nobody f1\r\n", "Alias Hero f1\r\n", "2", 1},
+        {"undefined flag, compile and play", "F2FSet Nobody f1\r\n", "Alias Hero f1\r\n", "3", 1},
+        {"unclosed quote", "\"", "", "2", 1},
+        {"missing label", "goto nowhere\r\n", "", "3", 1},
+        {"clean story", "F2FSet Hero f1\r\n", "Alias Hero f1\r\n", "2", 0},
+        {"clean definitions", "", "Alias Hero f1\r\n", "4", 0},
+        {"definitions that cannot be written", "", "Alias Hero f1\r\n", "4", 1},
+    };
+    const fs::path game = root / "game";
+    fs::create_directories(game);
+    fs::copy_file(program, game / "velm", fs::copy_options::overwrite_existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string story = c.story;
+        if (std::string(c.what) == "unclosed quote")
+            story += std::string(1200, 'a');
+        std::ofstream(game / "tovu_sce.txt", std::ios::binary) << story;
+        std::ofstream(game / "tovu_define.txt", std::ios::binary) << c.definitions;
+        fs::remove_all(game / "tovu_define.dat");
+        fs::remove(game / "compile.log");
+        if (c.status == 1 && std::string(c.mode) == "4")
+            fs::create_directory(game / "tovu_define.dat");  // no file can take its place, not even for root
+        const int status = RunHeadless(game, "", root / "run.log", c.mode, root / "errors.txt");
+        EXPECT_EQ(ExitStatus(status), c.status);
+        const std::string errors = ReadAll(root / "errors.txt");
+        if (c.status == 0) {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find((game / "compile.log").string()), std::string::npos) << errors;
+        EXPECT_EQ(ReadAll(root / "run.log").find("call InitOverlay"), std::string::npos) << "no play after a failure";
     }
 }
 
