@@ -21,6 +21,7 @@ namespace {
 std::mutex g_lock;
 std::optional<std::vector<DriveInfo>> g_testDiscs;
 std::optional<std::string> g_home;
+std::vector<DriveInfo> g_folderDrives;  // by MapFolderDrive, never given back
 
 std::string Home() {
     if (g_home) return *g_home;
@@ -121,6 +122,8 @@ std::vector<DriveInfo> ConfiguredDiscs() {
             used = false;
             for (const DriveInfo& e : discs)
                 if (e.letter == next) used = true;
+            for (const DriveInfo& e : g_folderDrives)
+                if (e.letter == next) used = true;
             if (used) ++next;
         }
         if (next >= 'Z') break;
@@ -138,8 +141,31 @@ std::vector<DriveInfo> ListDrives() {
     drives.push_back({'C', DRIVE_FIXED, Trim(Home()), {}});
     const std::vector<DriveInfo> discs = g_testDiscs ? *g_testDiscs : ConfiguredDiscs();
     drives.insert(drives.end(), discs.begin(), discs.end());
+    drives.insert(drives.end(), g_folderDrives.begin(), g_folderDrives.end());
     drives.push_back({'Z', DRIVE_FIXED, "/", {}});
     return drives;
+}
+
+char MapFolderDrive(const std::string& hostFolder) {
+    const std::string root = Trim(hostFolder);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const DriveInfo& d : g_folderDrives)
+            if (d.root == root) return d.letter;
+    }
+    const std::vector<DriveInfo> drives = ListDrives();
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (char letter = 'Y'; letter > 'C'; --letter) {
+        bool used = false;
+        for (const DriveInfo& d : drives)
+            used = used || d.letter == letter;
+        for (const DriveInfo& d : g_folderDrives)
+            used = used || d.letter == letter;
+        if (used) continue;
+        g_folderDrives.push_back({letter, DRIVE_FIXED, root, {}});
+        return letter;
+    }
+    return 0;
 }
 
 namespace {
