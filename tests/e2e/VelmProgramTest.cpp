@@ -166,4 +166,24 @@ TEST_F(VelmProgram, FailedCompilesEndWithAStatusAndALinePointingAtTheLog) {
     }
 }
 
+// Without a display the SDL program ends at once with a line saying so, unless the user
+// asks for a driver that needs none.
+TEST_F(VelmProgram, NoDisplayEndsAtOnceWithALine) {
+    const fs::path game = MakeGame("game");
+    const std::string run = "cd '" + game.string() +
+                            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELM_PLATFORM timeout 20 ./velm";
+    const int status = std::system((run + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str());
+    EXPECT_EQ(ExitStatus(status), 1) << "124 is a run that did not end";
+    const std::string errors = ReadAll(root / "errors.txt");
+    EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("SDL_VIDEODRIVER"), std::string::npos) << "the way to run without one: " << errors;
+    EXPECT_FALSE(fs::exists(game / SystemData::kFileName));
+
+    // Asked for, the offscreen driver runs the game (until the time-out ends it).
+    const std::string offscreen = "cd '" + game.string() +
+                                  "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VELM_PLATFORM SDL_VIDEODRIVER=offscreen timeout 3 ./velm";
+    EXPECT_EQ(ExitStatus(std::system((offscreen + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str())), 124);
+    EXPECT_EQ(ReadAll(root / "errors.txt").find("no display"), std::string::npos);
+}
+
 } // namespace
