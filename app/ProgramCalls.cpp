@@ -6,6 +6,7 @@
 #include "app/FlagWindow.h"
 #include "app/FrameCalls.h"
 #include "app/FrameTrace.h"
+#include "app/Globals.h"
 #include "app/InputState.h"
 #include "app/ScenarioWindow.h"
 #include "app/SystemData.h"
@@ -41,6 +42,7 @@ class GameCalls : public FrameCalls {
 
 public:
     int32_t InitApp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) override {
+        FrameTrace("managers built " + BuiltManagers());
         FrameTrace("call InitApp");
         BindGameScenarioServices();
         return g_AppContext.Init(instance, previousInstance, commandLine, showCommand);

@@ -7,8 +7,6 @@
 #include "script/Scenario.h"
 #include "script/ScriptCompiler.h"
 
-DefineData g_DefineData;
-
 namespace {
 
 DefineDataServices g_NoDefineServices;

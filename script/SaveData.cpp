@@ -8,8 +8,6 @@
 #include "script/Scenario.h"
 #include "script/ScenarioServices.h"
 
-SaveData g_SaveData;
-
 namespace {
 ScenarioServices g_NoSaveServices;
 

@@ -11,8 +11,6 @@
 #include "script/ScenarioTexts.h"
 #include "script/ScenarioUtil.h"
 
-Scenario g_Scenario;
-
 namespace {
 
 ScenarioServices g_NoServices;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Lasting.h"
 #include "platform/Sjis.h"
 #include "platform/Volumes.h"
 
@@ -24,7 +25,8 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-std::optional<std::string> g_programFolder;
+Lasting<std::optional<std::string>> g_programFolderStore;
+std::optional<std::string>& g_programFolder = g_programFolderStore.value;
 std::optional<LocalTime> g_testTime;
 
 int Fd(FileHandle h) { return int(h - 1); }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/Lasting.h"
 #include "platform/Sjis.h"
 
 namespace platform {
@@ -19,9 +20,13 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-std::optional<std::vector<DriveInfo>> g_testDiscs;
-std::optional<std::string> g_home;
-std::vector<DriveInfo> g_folderDrives;  // by MapFolderDrive, never given back
+Lasting<std::optional<std::vector<DriveInfo>>> g_testDiscsStore;
+std::optional<std::vector<DriveInfo>>& g_testDiscs = g_testDiscsStore.value;
+Lasting<std::optional<std::string>> g_homeStore;
+std::optional<std::string>& g_home = g_homeStore.value;
+// By MapFolderDrive, never given back.
+Lasting<std::vector<DriveInfo>> g_folderDrivesStore;
+std::vector<DriveInfo>& g_folderDrives = g_folderDrivesStore.value;
 
 std::string Home() {
     if (g_home) return *g_home;

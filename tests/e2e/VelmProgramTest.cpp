@@ -182,8 +182,30 @@ TEST_F(VelmProgram, NoDisplayEndsAtOnceWithALine) {
     // Asked for, the offscreen driver runs the game (until the time-out ends it).
     const std::string offscreen = "cd '" + game.string() +
                                   "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VELM_PLATFORM SDL_VIDEODRIVER=offscreen timeout 3 ./velm";
-    EXPECT_EQ(ExitStatus(std::system((offscreen + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str())), 124);
+    EXPECT_EQ(ExitStatus(std::system((offscreen + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str())), 124)
+        << ReadAll(root / "errors.txt");
     EXPECT_EQ(ReadAll(root / "errors.txt").find("no display"), std::string::npos);
+}
+
+// The thirteen managers are built in their table's order before the entry runs, and
+// destroyed in the reverse order after it returns, while the platform still works (their
+// marks reach the headless log last of all).
+TEST_F(VelmProgram, ManagersAreBuiltInTableOrderAndDestroyedInReverse) {
+    const fs::path game = MakeGame("game");
+    ASSERT_EQ(RunHeadless(game, "100 press RETURN\n", root / "run.log"), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(root / "run.log"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(' ') + 1));
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "managers built 1 2 3 4 5 6 7 8 9 10 11 12 13");
+    EXPECT_EQ(lines[1], "call InitApp");
+    std::vector<std::string> tail(lines.end() - 13, lines.end()), reverse;
+    for (int row = 13; row >= 1; --row)
+        reverse.push_back("manager destroyed " + std::to_string(row));
+    EXPECT_EQ(tail, reverse);
+    EXPECT_NE(std::find(lines.begin(), lines.end() - 13, "call DeleteFlagWindowBrush"), lines.end() - 13)
+        << "after the shutdown";
 }
 
 } // namespace
