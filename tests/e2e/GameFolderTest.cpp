@@ -16,20 +16,6 @@ using namespace e2e;
 
 namespace fs = std::filesystem;
 
-// The last present's hash at or before t ("" before the first).
-std::string FrameAt(const std::string& log, uint32_t t) {
-    std::istringstream in(log);
-    std::string hash;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("t=", 0) != 0 || line.find(" present ") == std::string::npos) continue;
-        const size_t at = line.find("hash=");
-        if (at == std::string::npos) continue;
-        if (uint32_t(std::stoul(line.substr(2))) > t) break;
-        hash = line.substr(at + 5);
-    }
-    return hash;
-}
-
 // The title, then a new game and its first line.
 const char kFirstScene[] = "4000 move 480 40\n+500 click left 480 40\n+3000 move 400 300\n";
 constexpr uint32_t kFirstSceneAt = 7400;
@@ -55,8 +41,8 @@ TEST(GameFolder, FoldersWithAnyHostNamePlayToTheFirstScene) {
         const std::string text = ReadAll(log);
         EXPECT_EQ(text.find("messagebox"), std::string::npos) << "no box: every picture was found";
         EXPECT_TRUE(fs::exists(game / "tovu_sce.dat")) << "compiled in its own folder";
-        const std::string scene = FrameAt(text, kFirstSceneAt);
-        EXPECT_NE(scene, FrameAt(text, 3000)) << "past the logo";
+        const std::string scene = PresentAt(text, kFirstSceneAt).hash;
+        EXPECT_NE(scene, PresentAt(text, 3000).hash) << "past the logo";
         if (plain.empty())
             plain = scene;
         else

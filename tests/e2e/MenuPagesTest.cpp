@@ -41,20 +41,6 @@ Picture ReadPng(const fs::path& p) {
     return pic;
 }
 
-// The number of the last frame presented at or before t.
-int FrameNumberAt(const std::string& log, uint32_t t) {
-    std::istringstream in(log);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("t=", 0) != 0) continue;
-        const size_t at = line.find(" present ");
-        if (at == std::string::npos) continue;
-        if (uint32_t(std::stoul(line.substr(2))) > t) break;
-        n = std::stoi(line.substr(at + 9));
-    }
-    return n;
-}
-
 // A row of a drawn control varies across it, where the backdrop's rows are plain; a bare
 // sheet shows as black.
 void ExpectDrawn(const Picture& pic, const char* what, int x0, int y0, int x1, int y1) {
@@ -89,7 +75,7 @@ struct MenuPages : ::testing::Test {
         unsetenv("VELM_HEADLESS_CAPTURE");
         EXPECT_EQ(status, 0);
         char name[32];
-        std::snprintf(name, sizeof name, "frame_%06d.png", FrameNumberAt(ReadAll(root / "run.log"), t));
+        std::snprintf(name, sizeof name, "frame_%06d.png", PresentAt(ReadAll(root / "run.log"), t).number);
         const Picture pic = ReadPng(frames / name);
         EXPECT_EQ(pic.w, 800) << name;
         return pic;

@@ -30,20 +30,6 @@ const char kSaveRoad[] =
     "+1000 move 1 1\n";
 constexpr uint32_t kSaveClickAt = 9800;
 
-// The hash of the last frame presented at or before t.
-std::string FrameAt(const std::string& log, uint32_t t) {
-    std::istringstream in(log);
-    std::string hash;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("t=", 0) != 0 || line.find(" present ") == std::string::npos) continue;
-        const size_t at = line.find("hash=");
-        if (at == std::string::npos) continue;
-        if (uint32_t(std::stoul(line.substr(2))) > t) break;
-        hash = line.substr(at + 5);
-    }
-    return hash;
-}
-
 std::vector<std::string> Boxes(const std::string& log) {
     std::vector<std::string> boxes;
     std::istringstream in(log);
@@ -82,13 +68,13 @@ TEST_F(WriteFailure, ASaveThatCannotBeWrittenIsToldAndLeavesTheSlotEmpty) {
     EXPECT_TRUE(fs::is_regular_file(good / "tovu_save.sav"));
     EXPECT_TRUE(Boxes(goodLog).empty());
     EXPECT_EQ(ReadAll(root / "good.err"), "");
-    const std::string before = FrameAt(goodLog, kSaveClickAt - 50);
+    const std::string before = PresentAt(goodLog, kSaveClickAt - 50).hash;
     ASSERT_FALSE(before.empty());
-    EXPECT_NE(FrameAt(goodLog, kSaveClickAt + 1000), before) << "the saved slot shows its game";
+    EXPECT_NE(PresentAt(goodLog, kSaveClickAt + 1000).hash, before) << "the saved slot shows its game";
 
     // The other was told of both files, and its slot still shows no game.
-    EXPECT_EQ(FrameAt(badLog, kSaveClickAt - 50), before);
-    EXPECT_EQ(FrameAt(badLog, kSaveClickAt + 1000), before) << "the slot is not marked saved";
+    EXPECT_EQ(PresentAt(badLog, kSaveClickAt - 50).hash, before);
+    EXPECT_EQ(PresentAt(badLog, kSaveClickAt + 1000).hash, before) << "the slot is not marked saved";
     const std::vector<std::string> boxes = Boxes(badLog);
     ASSERT_EQ(boxes.size(), 2u) << badLog.substr(0, 2000);
     EXPECT_NE(boxes[0].find("tovu_save.sav"), std::string::npos) << boxes[0];
