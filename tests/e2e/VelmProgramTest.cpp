@@ -170,8 +170,13 @@ TEST_F(VelmProgram, FailedCompilesEndWithAStatusAndALinePointingAtTheLog) {
 // asks for a driver that needs none.
 TEST_F(VelmProgram, NoDisplayEndsAtOnceWithALine) {
     const fs::path game = MakeGame("game");
-    const std::string run = "cd '" + game.string() +
-                            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VELM_PLATFORM timeout 20 ./velm";
+    // A runtime folder of its own: another game running on this machine holds the
+    // single-instance lock of the usual one.
+    auto command = [&](const std::string& driver, int seconds) {
+        return "cd '" + game.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VELM_PLATFORM -u SDL_VIDEODRIVER " +
+               driver + " XDG_RUNTIME_DIR='" + root.string() + "' timeout " + std::to_string(seconds) + " ./velm";
+    };
+    const std::string run = command("", 20);
     const int status = std::system((run + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str());
     EXPECT_EQ(ExitStatus(status), 1) << "124 is a run that did not end";
     const std::string errors = ReadAll(root / "errors.txt");
@@ -180,8 +185,7 @@ TEST_F(VelmProgram, NoDisplayEndsAtOnceWithALine) {
     EXPECT_FALSE(fs::exists(game / SystemData::kFileName));
 
     // Asked for, the offscreen driver runs the game (until the time-out ends it).
-    const std::string offscreen = "cd '" + game.string() +
-                                  "' && env -u DISPLAY -u WAYLAND_DISPLAY -u VELM_PLATFORM SDL_VIDEODRIVER=offscreen timeout 3 ./velm";
+    const std::string offscreen = command("SDL_VIDEODRIVER=offscreen", 3);
     EXPECT_EQ(ExitStatus(std::system((offscreen + " > /dev/null 2>'" + (root / "errors.txt").string() + "'").c_str())), 124)
         << ReadAll(root / "errors.txt");
     EXPECT_EQ(ReadAll(root / "errors.txt").find("no display"), std::string::npos);
