@@ -182,6 +182,12 @@ std::optional<DriveInfo> Find(char letter) {
         return DriveInfo{'C', DRIVE_FIXED, Trim(Home()), {}};
     }
     if (letter == 'Z') return DriveInfo{'Z', DRIVE_FIXED, "/", {}};
+    {
+        // A game in a folder of its own drive reads every file through it.
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const DriveInfo& d : g_folderDrives)
+            if (d.letter == letter) return d;
+    }
     for (const DriveInfo& d : ListDrives())
         if (d.letter == letter) return d;
     return std::nullopt;
