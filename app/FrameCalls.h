@@ -26,6 +26,9 @@ public:
     virtual void CentreWindow() = 0;
     virtual int32_t LoadDefines(const char* baseName, int32_t mode) = 0;
     virtual int32_t LoadScenario(const char* baseName, int32_t mode) = 0;
+    // After a load that stopped the start: tells a failure (a line on stderr, and a box
+    // where the player needs one) and returns 1; returns 0 for a stop that was asked for.
+    virtual int32_t ReportStartFailure() = 0;
     virtual void InitOverlay() = 0;
     virtual void InitEnvEffect() = 0;
     virtual void InitMessageWindow() = 0;

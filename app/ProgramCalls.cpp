@@ -2,9 +2,11 @@
 // build yet is marked "not wired": its call does nothing, and its load reports success
 // so the frame still runs with what exists.
 #include "app/AppContext.h"
+#include "app/FailureReport.h"
 #include "app/FlagWindow.h"
 #include "app/FrameCalls.h"
 #include "app/FrameTrace.h"
+#include "app/Globals.h"
 #include "app/InputState.h"
 #include "app/ScenarioWindow.h"
 #include "app/SystemData.h"
@@ -12,6 +14,8 @@
 #include "effects/Overlay.h"
 #include "effects/Transition.h"
 #include "engine/Presenter.h"
+#include "platform/FileSystem.h"
+#include "platform/Sjis.h"
 #include "message/MessageWindow.h"
 #include "message/SelectWindow.h"
 #include "script/DefineData.h"
@@ -34,8 +38,11 @@ public:
 GameOverlayServices g_GameOverlayServices;
 
 class GameCalls : public FrameCalls {
+    std::string scenarioName = "tovu_sce";
+
 public:
     int32_t InitApp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) override {
+        FrameTrace("managers built " + BuiltManagers());
         FrameTrace("call InitApp");
         BindGameScenarioServices();
         return g_AppContext.Init(instance, previousInstance, commandLine, showCommand);
@@ -67,7 +74,39 @@ public:
     }
     int32_t LoadScenario(const char* baseName, int32_t mode) override {
         FrameTrace("call LoadScenario");
+        scenarioName = baseName;
         return g_Scenario.Load(baseName, mode);
+    }
+    int32_t ReportStartFailure() override {
+        // The definitions stop the start before the story loads.
+        const bool definitions = g_DefineData.loadStop != LoadStop::None;
+        const LoadStop why = definitions ? g_DefineData.loadStop : g_Scenario.loadStop;
+        const std::string folder = g_AppContext.programFolder.c_str();
+        const std::string program = platform::NativePath(folder + scenarioName + ".dat");
+        switch (why) {
+        case LoadStop::None:
+        case LoadStop::AsAsked:
+            return 0;
+        case LoadStop::CompileFailed:
+            ReportLine(std::string(definitions ? "the definitions" : "the story") + " did not compile: see " +
+                       platform::NativePath("compile.log"));
+            return 1;
+        case LoadStop::SourceMissing:
+            ReportLine("nothing to compile: " + platform::NativePath(folder + scenarioName + ".txt") + " is missing");
+            return 1;
+        case LoadStop::ProgramMissing:
+            ReportFailure(0, platform::Utf8ToSjis("シナリオファイル「" + program + "」が見つかりません。"),
+                          "the compiled program " + program + " is missing");
+            return 1;
+        case LoadStop::ProgramDamaged:
+            ReportFailure(0, platform::Utf8ToSjis("シナリオファイル「" + program + "」が読み込めません。"),
+                          "the compiled program " + program + " is damaged or cannot be read");
+            return 1;
+        case LoadStop::NoStage:
+            ReportFailure(0, platform::Utf8ToSjis("画面を作成できませんでした。"), "the stage's pictures cannot be made");
+            return 1;
+        }
+        return 1;
     }
     void InitOverlay() override {
         FrameTrace("call InitOverlay");

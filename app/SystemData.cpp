@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppContext.h"
+#include "app/FailureReport.h"
 #include "engine/MemoryFile.h"
 #include "engine/StreamScrambler.h"
 #include "platform/FileSystem.h"
@@ -78,7 +79,11 @@ int32_t SystemData::Save() {
     // Written beside the file and renamed over it: the settings file is replaced whole
     // or not at all, so a failed save never costs the progress it holds.
     const FileWriter write = writer ? writer : platform::WriteWholeFileAtomic;
-    return write(FilePath(), scrambled.GetBuffer(), size_t(scrambled.GetBufferPosition())) ? 1 : 0;
+    if (!write(FilePath(), scrambled.GetBuffer(), size_t(scrambled.GetBufferPosition()))) {
+        ReportWriteFailure(FilePath());
+        return 0;
+    }
+    return 1;
 }
 
 int32_t SystemData::Load() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CompileProgress.h"
+#include "app/FailureReport.h"
 #include "app/FrameCalls.h"
 #include "app/FrameTrace.h"
 #include "app/SystemData.h"
@@ -72,8 +73,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         return 0;
     SaveDisplayMode();
     const platform::WindowHandle window = platform::CreateMainWindow(caption, WndProc);
-    if (window == 0)
-        return 0;
+    if (window == 0) {
+        ReportLine("the main window cannot be created");
+        return 1;
+    }
     g_MainWindow = window;
     SetDisplayWindow(window);
     platform::ShowWindow(window, showCommand);
@@ -82,8 +85,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 
     // Everything after this draws through the presenter: without one the run cannot go on,
     // and ends as the failure it is.
-    if (calls.InitDisplay(window, platform::kClientWidth, platform::kClientHeight) == 0)
+    if (calls.InitDisplay(window, platform::kClientWidth, platform::kClientHeight) == 0) {
+        ReportLine("the window's picture cannot be set up");
         return 1;
+    }
     calls.InitSound();
     calls.ReadSaveFile();
     calls.LoadSettings();
@@ -96,10 +101,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     platform::DeleteFile("compile.log");
     BindCompileProgress();
     // An early end (compile-only modes, a failed load) saves and releases nothing, but
-    // gives the desktop back its display mode.
+    // gives the desktop back its display mode; a failure says so and ends with status 1.
     if (calls.LoadDefines("tovu_define", mode) != 1 || calls.LoadScenario("tovu_sce", mode) != 1) {
         RestoreDisplayMode();
-        return 0;
+        return calls.ReportStartFailure() ? 1 : 0;
     }
     calls.InitOverlay();
     calls.InitEnvEffect();

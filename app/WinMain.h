@@ -16,8 +16,8 @@ inline constexpr uint32_t kLastBlinkTimerId = 25;
 // the window procedure leaves every message to the default handling.
 extern platform::WindowHandle g_MainWindow;
 
-// The program's entry: start-up, the frame loop and shutdown. Returns 0, or 1 when no
-// display could be set up.
+// The program's entry: start-up, the frame loop and shutdown. Returns 0, or 1 when the
+// start failed (no window or picture, a failed compile, no playable program).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 platform::LResult WndProc(platform::WindowHandle window, uint32_t message, platform::WParam wParam,
                           platform::LParam lParam);

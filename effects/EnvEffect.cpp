@@ -8,8 +8,6 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 
-EnvEffect g_EnvEffect;
-
 namespace {
 
 constexpr EnvTypeInfo kNothing{EnvKind::None, 0, 0};

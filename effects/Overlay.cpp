@@ -11,8 +11,6 @@
 #include "script/DefineData.h"
 #include "script/SaveData.h"
 
-Overlay g_Overlay;
-
 namespace {
 
 // "a is later than b" on a clock that wraps every 49.7 days.

@@ -11,8 +11,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
-Transition g_Transition;
-
 // Number -> {the number level 1 runs, effect routine}. A null routine is the plain copy.
 const TransitionEntry g_TransitionTable[kTransitionTypeCount] = {
     { 0, nullptr},  //  0 plain copy

@@ -5,7 +5,6 @@
 #include "platform/Sjis.h"
 #include "platform/Text.h"
 
-String g_FontFaceNames[kFontFaceNameCapacity];
 int32_t g_FontFaceCount = 0;
 
 int32_t EnumInstalledFontsProc(const char* faceName, uint32_t fontType) {

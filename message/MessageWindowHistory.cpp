@@ -12,8 +12,6 @@
 #include "script/SaveRecord.h"
 #include "script/StringFlags.h"
 
-MessageWindow g_MessageWindow;
-
 namespace {
 
 bool IsLead(char c) { return platform::IsSjisLeadByte(static_cast<uint8_t>(c)); }

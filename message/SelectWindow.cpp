@@ -9,8 +9,6 @@
 #include "message/MessageWindow.h"
 #include "message/MessageWindowHost.h"
 
-SelectWindow g_SelectWindow;
-
 namespace {
 
 // {first y, step} per choice count. Two to four choices are the game's own rows; one,

@@ -105,7 +105,8 @@ std::string Utf8ToSjis(std::string_view utf8) {
 
 const char* Sjis(std::string_view utf8) {
     static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<std::string>, std::less<>> cache;
+    // Never destroyed: the texts it hands out are kept by callers to the end.
+    static auto& cache = *new std::map<std::string, std::unique_ptr<std::string>, std::less<>>;
     std::lock_guard<std::mutex> guard(lock);
     auto it = cache.find(utf8);
     if (it == cache.end())

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/Lasting.h"
 #include "platform/TextBackend.h"
 
 namespace platform {
@@ -16,7 +17,8 @@ namespace {
 std::mutex g_textMutex;  // glyph caches are shared by every font of a backend
 std::atomic<int> g_backendKind{-1};
 bool g_recording = false;
-std::vector<TextOutRecord> g_records;
+Lasting<std::vector<TextOutRecord>> g_recordsStore;
+std::vector<TextOutRecord>& g_records = g_recordsStore.value;
 
 TextBackendKind InitialKind() {
     const char* v = std::getenv("VELM_TEXT");

@@ -91,8 +91,9 @@ private:
 } // namespace
 
 Backend& TestBackend() {
-    static TestBackendImpl backend;
-    return backend;
+    // Never destroyed: fonts of global objects are deleted after main returns.
+    static TestBackendImpl* backend = new TestBackendImpl;
+    return *backend;
 }
 
 } // namespace platform::text

@@ -1,7 +1,9 @@
 #pragma once
 
 // Drive letters, their types and volume labels. C: is the user's home folder and Z: the
-// root folder (fixed drives). Discs are folders standing for CD-ROM drives:
+// root folder (fixed drives). A folder whose host name has no Shift-JIS form gets a
+// fixed drive of its own, from Y: down (see MapFolderDrive). Discs are folders standing
+// for CD-ROM drives:
 //  - VELM_DISCS="D=/path/to/disc1|PLUVINEK;E=/mnt/disc2|LABEL2" names them (letter,
 //    folder, label; without a label the folder's name is the label);
 //  - mounted iso9660 and udf volumes are found as well, with their labels.
@@ -36,6 +38,11 @@ bool GetFreeBytes(char letter, uint64_t* bytes);
 std::string DriveRoot(char letter);
 // Every mapped drive, by letter.
 std::vector<DriveInfo> ListDrives();
+
+// The letter of a fixed drive standing for the host folder (the same letter every time
+// for the same folder), so that paths below it need not spell the folder's host name;
+// 0 when no letter is free.
+char MapFolderDrive(const std::string& hostFolder);
 
 // Tests set the disc table themselves (replaces VELM_DISCS and the mounted volumes).
 void SetDiscsForTest(const std::vector<DriveInfo>& discs);

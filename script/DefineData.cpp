@@ -7,8 +7,6 @@
 #include "script/Scenario.h"
 #include "script/ScriptCompiler.h"
 
-DefineData g_DefineData;
-
 namespace {
 
 DefineDataServices g_NoDefineServices;
@@ -160,19 +158,24 @@ void DefineData::Warn(const std::string& message)
 
 int DefineData::Load(const char* name, int mode)
 {
-    if (!name || !*name)
+    loadStop = LoadStop::None;
+    if (!name || !*name) {
+        loadStop = LoadStop::ProgramMissing;
         return 0;
+    }
     std::string folder = services->ProgramFolder();
     std::string source = folder + name + ".txt";
     std::string file = folder + name + ".dat";
     if (reader.Load(source.c_str()) == 0) {
         if (mode == 2 || mode == 3) {
-            if (!Compile())
+            if (!Compile()) {
+                loadStop = LoadStop::CompileFailed;
                 return 0;
+            }
             stream.FreeBuffer();
         } else if (mode == 4) {
-            if (Compile())
-                stream.FreeBuffer();
+            loadStop = Compile() ? LoadStop::AsAsked : LoadStop::CompileFailed;
+            stream.FreeBuffer();
             return 0;
         }
     }

@@ -11,6 +11,7 @@
 #include "engine/ScriptTextReader.h"
 #include "engine/StreamScrambler.h"
 #include "script/AnimeRecord.h"
+#include "script/LoadStop.h"
 
 class Scenario;
 class Surface;
@@ -104,7 +105,9 @@ public:
     DefineData(const DefineData&) = delete;
     DefineData& operator=(const DefineData&) = delete;
 
+    // A load that returns 0 leaves its reason in `loadStop`.
     int Load(const char* name, int mode);
+    LoadStop loadStop = LoadStop::None;
     // Compiles the source in `reader` into "tovu_define.dat" in the current folder.
     int Compile();
     // Parses the plain image held in `stream`.

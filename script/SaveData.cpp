@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "app/FailureReport.h"
 #include "engine/MemoryStream.h"
 #include "engine/StreamScrambler.h"
 #include "script/Scenario.h"
 #include "script/ScenarioServices.h"
-
-SaveData g_SaveData;
 
 namespace {
 ScenarioServices g_NoSaveServices;
@@ -87,14 +86,17 @@ int SaveData::WriteFile()
     if (scrambler.EncodeFile(&plain, &scrambled) != 0)
         return 0;
     std::string path = FilePath();
-    if (writeHook)
-        return writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()), size_t(scrambled.GetBufferPosition()))
-                   ? (loaded = 1)
-                   : 0;
     // One file holds every game: the stream's save writes beside it and renames, so
     // the old file is replaced whole or not at all.
-    if (scrambled.SaveToFile(path.c_str(), 0) != 0)
+    const bool written =
+        writeHook ? writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()),
+                              size_t(scrambled.GetBufferPosition()))
+                  : scrambled.SaveToFile(path.c_str(), 0) == 0;
+    if (!written) {
+        // The player must know the game was not saved.
+        ReportWriteFailure(path);
         return 0;
+    }
     loaded = 1;
     return 1;
 }

@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "engine/TextTypesetter.h"
+#include "platform/FileSystem.h"
 #include "platform/Sjis.h"
 #include "script/SaveData.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioServices.h"
 #include "script/ScenarioTexts.h"
 #include "script/ScenarioUtil.h"
-
-Scenario g_Scenario;
 
 namespace {
 
@@ -51,38 +50,44 @@ const char* Scenario::Text(uint32_t index) const
 int Scenario::Load(const char* name, int mode)
 {
     // "compile.log" is the entry's to delete, before the definitions compile into it.
-    if (!name || !*name)
+    loadStop = LoadStop::None;
+    auto stop = [this](LoadStop why) {
+        loadStop = why;
         return 0;
+    };
+    if (!name || !*name)
+        return stop(LoadStop::ProgramMissing);
     std::string folder = services->ProgramFolder();
     std::string source = folder + name + ".txt";
     std::string compiled = folder + name + ".dat";
 
     if (reader.Load(source.c_str()) == 0) {
         if (mode == 2) {
-            if (Compile() == 1)
-                program.FreeBuffer();
-            return 0;
+            if (Compile() != 1)
+                return stop(LoadStop::CompileFailed);
+            program.FreeBuffer();
+            return stop(LoadStop::AsAsked);
         }
         if (mode == 3) {
             if (Compile() != 1)
-                return 0;
+                return stop(LoadStop::CompileFailed);
             program.FreeBuffer();
         }
     } else if (mode == 2) {
-        return 0;
+        return stop(LoadStop::SourceMissing);
     }
 
     MemoryStream file;
     if (file.LoadFromFile(compiled.c_str(), 0) != 0)
-        return 0;
+        return stop(platform::FileExists(compiled) ? LoadStop::ProgramDamaged : LoadStop::ProgramMissing);
     if (scrambler.DecodeFile(&file, &program) != 0)
-        return 0;
+        return stop(LoadStop::ProgramDamaged);
     if (!services->CreateStage())
-        return 0;
+        return stop(LoadStop::NoStage);
     if (!CreateStage(services->StagePresenter()))
-        return 0;
+        return stop(LoadStop::NoStage);
     if (!LoadTables())
-        return 0;
+        return stop(LoadStop::ProgramDamaged);
     pos = kProgramCodeStart;
 
     debug = (mode == 1 || mode == 5 || mode == 6) ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "engine/TextReader.h"
 #include "script/AliasEntry.h"
 #include "script/LineMapRecord.h"
+#include "script/LoadStop.h"
 #include "script/ScenarioProgram.h"
 
 class DrawingSurface;
@@ -57,8 +58,9 @@ public:
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
-    // Loading and the tables.
+    // Loading and the tables. A load that returns 0 leaves its reason in `loadStop`.
     int Load(const char* name, int mode);
+    LoadStop loadStop = LoadStop::None;
     int LoadTables();
     // Defined by the compiler (ScenarioCompile.cpp): compiles the source held in
     // `reader` into "tovu_sce.dat" and "modebug.bin"; 1 success, 0 failure.

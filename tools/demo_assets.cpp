@@ -318,6 +318,14 @@ void BackButton(Image& im) {
     im.Fill(634, 631, 710, 667, kWhite);
 }
 
+// What the page shows of its controls when none is lit: tabs 1..n at (179 + 40t, 534) and
+// back at (694, 64), dimmer than their lit copies on the sheet.
+void UnlitControls(Image& im, int tabs) {
+    for (int t = 0; t < tabs; ++t)
+        Button(im, 179 + 40 * t, 534, 211 + 40 * t, 566, std::to_string(t + 1), 0x283850, 0xA0A8C0);
+    Button(im, 694, 64, 770, 100, "BACK", 0x402820, 0xC0B0A0);
+}
+
 // Save and load pages: rows, page tabs, the save/load switches, back.
 Image SaveLoadSheet(bool save) {
     Image im = MenuBackdrop(save ? "SAVE" : "LOAD", 800, 692, save ? 0x203040 : 0x302040, save ? 0x405070 : 0x604070);
@@ -328,6 +336,7 @@ Image SaveLoadSheet(bool save) {
     im.Fill(600, 600, 720, 652, kWhite);
     im.Fill(0, 667, 714, 692, 0xFFF0B0);  // row highlight, multiplied
     BackButton(im);
+    UnlitControls(im, 6);
     return im;
 }
 
@@ -347,11 +356,30 @@ Image ConfigSheet() {
         const int x = 602 + 23 * k;
         const bool up = k % 2 == 0;
         const uint32_t c = k < 2 ? 0xA0C0A0 : 0xFFE070;
+        Button(im, x, 600, x + 23, 630, "", k < 2 ? 0x304830 : 0x486848, kWhite);
         for (int r = 0; r < 10; ++r) im.Fill(x + 11 - r, 610 + (up ? r : 9 - r), x + 12 + r, 611 + (up ? r : 9 - r), c);
     }
     im.Fill(602, 630, 648, 660, kWhite);
     im.Fill(694, 600, 710, 616, 0xFFE070);
-    BackButton(im);
+    // Slider tracks (plain and lit) through their mask, and the bars that fill them.
+    Button(im, 296, 600, 602, 625, "", 0x102010, kWhite);
+    im.Frame(296, 600, 602, 625, 0x80A080, 2);
+    Button(im, 296, 625, 602, 650, "", 0x183818, kWhite);
+    im.Frame(296, 625, 602, 650, 0xE0FFE0, 2);
+    im.Fill(296, 650, 602, 675, kWhite);
+    for (const int y : {650, 674})
+        for (const int x : {296, 601}) im.Set(x, y, kBlack);  // rounded corners
+    im.VGradient(296, 870, 602, 889, 0x70B070, 0x407040);
+    im.VGradient(296, 889, 602, 908, 0xD0FFD0, 0x80D080);
+    // The font list: its background, the row light (multiplied) and the background's mask.
+    im.Fill(296, 675, 574, 740, 0x0C200C);
+    im.Frame(296, 675, 574, 740, 0x608060);
+    im.Fill(299, 743, 571, 766, 0xFFF0B0);
+    im.Fill(296, 805, 574, 870, kWhite);
+    // Back at half strength and lit, with their mask.
+    Button(im, 602, 660, 678, 696, "BACK", 0x604030, kWhite);
+    Button(im, 678, 660, 754, 696, "BACK", 0xA06040, kWhite);
+    im.Fill(602, 696, 678, 732, kWhite);
     return im;
 }
 
@@ -367,6 +395,7 @@ Image GridSheet(const std::string& caption, int tabs, int height) {
     PageTabs(im, tabs);
     im.Fill(224, 631, 304, 691, 0xFFE0A0);
     BackButton(im);
+    UnlitControls(im, tabs);
     if (height > 697) im.VGradient(0, 697, 800, height, 0x302030, 0x604050);  // the last page's band
     return im;
 }

@@ -378,8 +378,9 @@ private:
 } // namespace
 
 Backend& FreeTypeBackend() {
-    static FreeTypeBackendImpl backend;
-    return backend;
+    // Never destroyed: fonts of global objects are deleted after main returns.
+    static FreeTypeBackendImpl* backend = new FreeTypeBackendImpl;
+    return *backend;
 }
 
 } // namespace platform::text

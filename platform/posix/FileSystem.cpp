@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Lasting.h"
 #include "platform/Sjis.h"
 #include "platform/Volumes.h"
 
@@ -24,7 +25,8 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-std::optional<std::string> g_programFolder;
+Lasting<std::optional<std::string>> g_programFolderStore;
+std::optional<std::string>& g_programFolder = g_programFolderStore.value;
 std::optional<LocalTime> g_testTime;
 
 int Fd(FileHandle h) { return int(h - 1); }
@@ -144,17 +146,46 @@ std::string NativePath(std::string_view path) {
     return out;
 }
 
-std::string WindowsPathFromNative(std::string_view nativeView) {
-    std::string native(nativeView);
-    if (native.empty() || native[0] != '/') native = JoinNative(CurrentDirNative(), native);
+namespace {
+
+// The drive whose root holds the path most closely, and the rest of the path below it.
+const DriveInfo* DriveHolding(const std::vector<DriveInfo>& drives, const std::string& native, std::string* rest) {
     const DriveInfo* best = nullptr;
-    const std::vector<DriveInfo> drives = ListDrives();
     for (const DriveInfo& d : drives) {
         const std::string& r = d.root;
         const bool under = r == "/" || native == r || native.compare(0, r.size() + 1, r + "/") == 0;
         if (under && (!best || r.size() > best->root.size())) best = &d;
     }
-    std::string rest = best ? native.substr(best->root == "/" ? 0 : best->root.size()) : native;
+    *rest = best ? native.substr(best->root == "/" ? 0 : best->root.size()) : native;
+    return best;
+}
+
+bool HasSjisForm(const std::string& utf8) { return SjisToUtf8(Utf8ToSjis(utf8)) == utf8; }
+
+}  // namespace
+
+std::string WindowsPathFromNative(std::string_view nativeView) {
+    std::string native(nativeView);
+    if (native.empty() || native[0] != '/') native = JoinNative(CurrentDirNative(), native);
+    std::vector<DriveInfo> drives = ListDrives();
+    std::string rest;
+    const DriveInfo* best = DriveHolding(drives, native, &rest);
+    if (!HasSjisForm(rest)) {
+        // A folder that Shift-JIS cannot name stands for itself as a drive, so what lies
+        // below it keeps a path; the host name is never converted.
+        std::size_t end = rest.size();
+        while (end > 0 && HasSjisForm(rest.substr(end))) {
+            const std::size_t slash = rest.find_last_of('/', end - 1);
+            if (slash == std::string::npos) break;
+            if (!HasSjisForm(rest.substr(slash, end - slash))) break;
+            end = slash;
+        }
+        const std::string folder = native.substr(0, native.size() - rest.size() + end);
+        if (MapFolderDrive(folder) != 0) {
+            drives = ListDrives();
+            best = DriveHolding(drives, native, &rest);
+        }
+    }
     std::string out(1, best ? best->letter : 'Z');
     out += ":";
     std::string converted = Utf8ToSjis(rest);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/Lasting.h"
 #include "platform/Sjis.h"
 
 namespace platform {
@@ -19,8 +20,13 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-std::optional<std::vector<DriveInfo>> g_testDiscs;
-std::optional<std::string> g_home;
+Lasting<std::optional<std::vector<DriveInfo>>> g_testDiscsStore;
+std::optional<std::vector<DriveInfo>>& g_testDiscs = g_testDiscsStore.value;
+Lasting<std::optional<std::string>> g_homeStore;
+std::optional<std::string>& g_home = g_homeStore.value;
+// By MapFolderDrive, never given back.
+Lasting<std::vector<DriveInfo>> g_folderDrivesStore;
+std::vector<DriveInfo>& g_folderDrives = g_folderDrivesStore.value;
 
 std::string Home() {
     if (g_home) return *g_home;
@@ -121,6 +127,8 @@ std::vector<DriveInfo> ConfiguredDiscs() {
             used = false;
             for (const DriveInfo& e : discs)
                 if (e.letter == next) used = true;
+            for (const DriveInfo& e : g_folderDrives)
+                if (e.letter == next) used = true;
             if (used) ++next;
         }
         if (next >= 'Z') break;
@@ -138,8 +146,31 @@ std::vector<DriveInfo> ListDrives() {
     drives.push_back({'C', DRIVE_FIXED, Trim(Home()), {}});
     const std::vector<DriveInfo> discs = g_testDiscs ? *g_testDiscs : ConfiguredDiscs();
     drives.insert(drives.end(), discs.begin(), discs.end());
+    drives.insert(drives.end(), g_folderDrives.begin(), g_folderDrives.end());
     drives.push_back({'Z', DRIVE_FIXED, "/", {}});
     return drives;
+}
+
+char MapFolderDrive(const std::string& hostFolder) {
+    const std::string root = Trim(hostFolder);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const DriveInfo& d : g_folderDrives)
+            if (d.root == root) return d.letter;
+    }
+    const std::vector<DriveInfo> drives = ListDrives();
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (char letter = 'Y'; letter > 'C'; --letter) {
+        bool used = false;
+        for (const DriveInfo& d : drives)
+            used = used || d.letter == letter;
+        for (const DriveInfo& d : g_folderDrives)
+            used = used || d.letter == letter;
+        if (used) continue;
+        g_folderDrives.push_back({letter, DRIVE_FIXED, root, {}});
+        return letter;
+    }
+    return 0;
 }
 
 namespace {
@@ -151,6 +182,12 @@ std::optional<DriveInfo> Find(char letter) {
         return DriveInfo{'C', DRIVE_FIXED, Trim(Home()), {}};
     }
     if (letter == 'Z') return DriveInfo{'Z', DRIVE_FIXED, "/", {}};
+    {
+        // A game in a folder of its own drive reads every file through it.
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (const DriveInfo& d : g_folderDrives)
+            if (d.letter == letter) return d;
+    }
     for (const DriveInfo& d : ListDrives())
         if (d.letter == letter) return d;
     return std::nullopt;

@@ -112,6 +112,22 @@ private:
     bool running_ = false;
 };
 
+// SDL falls back to drivers that show nothing when no display answers; the game then
+// would run unseen until killed. Those drivers are taken only when the user names one.
+bool InitVideoWithDisplay()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no display (DISPLAY and WAYLAND_DISPLAY name none that answers); "
+                 "SDL_VIDEODRIVER=offscreen runs without one");
+    return false;
+}
+
 class SdlBackend final : public detail::Backend {
 public:
     SdlBackend() : origin_(std::chrono::steady_clock::now())
@@ -133,7 +149,7 @@ public:
     bool EnsureVideo()
     {
         if (videoReady_) return true;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (!InitVideoWithDisplay()) return false;
         videoReady_ = true;
         return true;
     }
@@ -625,7 +641,7 @@ bool SdlVideoAvailable()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return sdl::InitVideoWithDisplay();
 }
 
 namespace detail {

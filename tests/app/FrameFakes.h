@@ -16,6 +16,7 @@ public:
     int32_t initDisplayResult = 1;
     int32_t definesResult = 1;
     int32_t scenarioResult = 1;
+    int32_t startFailure = 0;
     ScreenIndex screen = 0;
     // One frame step; the default quits after three frames.
     std::function<void(RecordingCalls&)> frame = [](RecordingCalls& c) {
@@ -53,6 +54,10 @@ public:
         if (duringScenarioLoad)
             duringScenarioLoad();
         return scenarioResult;
+    }
+    int32_t ReportStartFailure() override {
+        Log("ReportStartFailure");
+        return startFailure;
     }
     void InitOverlay() override { Log("InitOverlay"); }
     void InitEnvEffect() override { Log("InitEnvEffect"); }

@@ -237,18 +237,26 @@ TEST_F(Program, EarlyReturns) {
     const Case cases[] = {
         {"context set-up fails", [](RecordingCalls& c) { c.initAppResult = 0; }, {"InitApp 0"}, 0},
         {"another instance runs", [](RecordingCalls&) { hl::AddForeignWindow("velm test"); }, {"InitApp 0"}, 0},
-        {"no window", [](RecordingCalls&) { hl::FailNextWindowCreation(); }, {"InitApp 0"}, 0},
+        {"no window", [](RecordingCalls&) { hl::FailNextWindowCreation(); }, {"InitApp 0"}, 1},
         {"no display", [](RecordingCalls& c) { c.initDisplayResult = 0; }, {"InitApp 0", "InitDisplay 800x600"}, 1},
-        {"definitions fail",
+        {"definitions stop as asked",
          [](RecordingCalls& c) { c.definesResult = 0; },
          {"InitApp 0", "InitDisplay 800x600", "InitSound", "ReadSaveFile", "LoadSettings", "CentreWindow",
-          "LoadDefines tovu_define 0"},
+          "LoadDefines tovu_define 0", "ReportStartFailure"},
          0},
-        {"scenario fails",
+        {"scenario stops as asked",
          [](RecordingCalls& c) { c.scenarioResult = 0; },
          {"InitApp 0", "InitDisplay 800x600", "InitSound", "ReadSaveFile", "LoadSettings", "CentreWindow",
-          "LoadDefines tovu_define 0", "LoadScenario tovu_sce 0"},
+          "LoadDefines tovu_define 0", "LoadScenario tovu_sce 0", "ReportStartFailure"},
          0},
+        {"scenario fails",
+         [](RecordingCalls& c) {
+             c.scenarioResult = 0;
+             c.startFailure = 1;
+         },
+         {"InitApp 0", "InitDisplay 800x600", "InitSound", "ReadSaveFile", "LoadSettings", "CentreWindow",
+          "LoadDefines tovu_define 0", "LoadScenario tovu_sce 0", "ReportStartFailure"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

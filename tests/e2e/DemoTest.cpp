@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/CwpCodec.h"
 #include "engine/MemoryFile.h"
@@ -135,6 +137,83 @@ TEST_F(Sheets, EverySheetCoversTheRegionsItsReadersTake) {
         ASSERT_NE(s, nullptr) << sheet.name;
         EXPECT_GE(s->GetWidth(), sheet.w) << sheet.name;
         EXPECT_GE(s->GetHeight(), sheet.h) << sheet.name;
+    }
+}
+
+// Every region a menu screen reads from its sheet holds its own part: a picture part is
+// painted all over (no black of the bare sheet), a mask holds white, a control the page
+// shows unlit stands out of the backdrop's plain rows, and no two regions of a sheet
+// share a pixel (so no part shows a fragment of another).
+TEST_F(Sheets, EveryRegionTheMenusReadIsPaintedWithItsOwnPart) {
+    enum Kind { kPart, kMask, kOnPage };
+    struct Region {
+        std::string what;
+        int x0, y0, x1, y1;
+        Kind kind;
+        bool shared = false;  // the screens' own regions overlap here
+    };
+    auto pageControls = [](std::vector<Region>& r, int tabs) {
+        for (int t = 0; t < tabs; ++t)
+            r.push_back({"unlit tab " + std::to_string(t + 1), 179 + 40 * t, 534, 211 + 40 * t, 566, kOnPage});
+        r.push_back({"unlit back", 694, 64, 770, 100, kOnPage});
+    };
+    std::vector<Region> config = {
+        {"option labels", 0, 600, 296, 900, kPart},      {"label mask", 0, 900, 148, 925, kMask},
+        {"slider track", 296, 600, 602, 625, kPart},     {"lit slider track", 296, 625, 602, 650, kPart},
+        {"track mask", 296, 650, 602, 675, kMask},       {"font list background", 296, 675, 574, 740, kPart},
+        {"font row light", 299, 743, 571, 766, kPart},   {"font list mask", 296, 805, 574, 870, kMask},
+        {"slider bar", 296, 870, 602, 889, kPart},       {"lit slider bar", 296, 889, 602, 908, kPart},
+        {"list buttons", 602, 600, 648, 630, kPart},     {"lit list buttons", 648, 600, 694, 630, kPart},
+        {"list button mask", 602, 630, 648, 660, kMask}, {"mark", 694, 600, 710, 616, kPart},
+        {"back", 602, 660, 678, 696, kPart},             {"lit back", 678, 660, 754, 696, kPart},
+        {"back mask", 602, 696, 678, 732, kMask},
+    };
+    std::vector<Region> saveLoad = {
+        {"lit tabs", 0, 631, 192, 663, kPart},
+        {"tab mask", 192, 631, 224, 663, kMask},
+        {"lit save and load", 120, 600, 240, 652, kPart, true},  // read across tabs 5 and 6
+        {"save and load mask", 600, 600, 720, 652, kMask, true},  // white, as is the back mask it crosses
+        {"lit back", 558, 631, 634, 667, kPart},
+        {"back mask", 634, 631, 710, 667, kMask},
+        {"row light", 0, 667, 714, 692, kPart},
+    };
+    pageControls(saveLoad, 6);
+    auto grid = [&](int tabs) {
+        std::vector<Region> r = {
+            {"digit colour", 0, 600, 20, 631, kPart},     {"digit masks", 200, 600, 600, 631, kMask},
+            {"lit tabs", 0, 631, 32 * tabs, 663, kPart},  {"tab mask", 192, 631, 224, 663, kMask},
+            {"cell light", 224, 631, 304, 691, kPart},    {"lit back", 558, 631, 634, 667, kPart},
+            {"back mask", 634, 631, 710, 667, kMask},
+        };
+        pageControls(r, tabs);
+        return r;
+    };
+    const std::pair<const char*, std::vector<Region>> sheets[] = {
+        {"p_config", config}, {"p_save", saveLoad}, {"p_load", saveLoad}, {"p_cg", grid(6)}, {"p_memory", grid(3)}};
+    for (const auto& [name, regions] : sheets) {
+        Surface* s = Load(name);
+        ASSERT_NE(s, nullptr) << name;
+        for (const Region& r : regions) {
+            SCOPED_TRACE(std::string(name) + ": " + r.what);
+            int black = 0, white = 0, unlike = 0;
+            for (int y = r.y0; y < r.y1; ++y)
+                for (int x = r.x0; x < r.x1; ++x) {
+                    const uint32_t p = At(s, x, y);
+                    black += p == 0;
+                    white += p == 0xFFFFFF;
+                    unlike += p != At(s, r.x0 + (r.x1 - r.x0) / 2, y);
+                }
+            switch (r.kind) {
+            case kPart: EXPECT_EQ(black, 0) << "bare sheet shows through"; break;
+            case kMask: EXPECT_GT(white, 0) << "nothing shows through the mask"; break;
+            case kOnPage: EXPECT_GT(unlike, 0) << "only the backdrop"; break;
+            }
+            for (const Region& o : regions) {
+                if (&o == &r || o.shared || r.shared) continue;
+                const bool overlap = r.x0 < o.x1 && o.x0 < r.x1 && r.y0 < o.y1 && o.y0 < r.y1;
+                EXPECT_FALSE(overlap) << "shares pixels with " << o.what;
+            }
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -33,14 +35,43 @@ inline std::string EngineName(const fs::path& p) {
 }
 
 // Runs the game program in its folder on the headless backend with an input script and
-// a log file; 0 only for a normal exit with status 0.
-inline int RunHeadless(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "") {
+// a log file; 0 only for a normal exit with status 0. Its stderr goes to `errors` when
+// one is named.
+inline int RunHeadless(const fs::path& game, const std::string& script, const fs::path& log, const std::string& args = "",
+                       const fs::path& errors = {}) {
     const fs::path scriptFile = game / "input.txt";
     std::ofstream(scriptFile) << script;
     const std::string cmd = "cd '" + game.string() + "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT='" +
                             scriptFile.string() + "' VELM_HEADLESS_LOG='" + log.string() + "' ./velm " + args +
-                            " > /dev/null 2>&1";
+                            " > /dev/null 2>" + (errors.empty() ? std::string("&1") : "'" + errors.string() + "'");
     return std::system(cmd.c_str());
+}
+
+// The exit status of a std::system run that ended normally; -1 for a signal.
+inline int ExitStatus(int status) { return (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1; }
+
+// The presents of a headless log: time, frame number and picture hash.
+struct PresentLine {
+    uint32_t t = 0;
+    int number = 0;
+    std::string hash;
+};
+inline std::vector<PresentLine> PresentLines(const std::string& log) {
+    std::vector<PresentLine> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" present "), hash = line.find("hash=");
+        if (line.rfind("t=", 0) != 0 || at == std::string::npos || hash == std::string::npos) continue;
+        out.push_back({uint32_t(std::stoul(line.substr(2))), std::stoi(line.substr(at + 9)), line.substr(hash + 5)});
+    }
+    return out;
+}
+// The last present at or before t (a zero one before the first).
+inline PresentLine PresentAt(const std::string& log, uint32_t t) {
+    PresentLine last;
+    for (const PresentLine& p : PresentLines(log))
+        if (p.t <= t) last = p;
+    return last;
 }
 
 inline uint32_t Be32(const std::string& d, size_t at) {

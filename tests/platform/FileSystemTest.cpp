@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -73,6 +74,38 @@ TEST(FileSystem, DrivesAndProgramFolder) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_TRUE(platform::DirectoryExists(folder));
+}
+
+// A folder that Shift-JIS cannot name is a drive of its own: paths below it round-trip,
+// keep their Shift-JIS parts, and the drive is the same for the same folder.
+TEST(FileSystem, FoldersWithoutAShiftJisNameStandForThemselves) {
+    const std::string base = std::string(VELM_BINARY_DIR) + "/fs_names";
+    const std::string hyou = platform::Utf8ToSjis("表");
+    char first = 0;
+    for (const char* name : {"café", "한국어", "jeu_é/deeper"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = base + "/" + name;
+        const std::string win = platform::WindowsPathFromNative(folder + "/cg");
+        ASSERT_GE(win.size(), 3u);
+        EXPECT_EQ(win.find('?'), std::string::npos) << win;
+        EXPECT_EQ(platform::GetDriveType(win[0]), platform::DRIVE_FIXED);
+        EXPECT_EQ(platform::NativePath(win), folder + "/cg");
+        EXPECT_NE(win[0], first) << "each folder its own drive";
+        first = win[0];
+        // Made, written and found through the mapped names.
+        ASSERT_TRUE(platform::CreateDirectory(platform::WindowsPathFromNative(base)) ||
+                    platform::DirectoryExists(platform::WindowsPathFromNative(base)));
+        const std::string parent = platform::WindowsPathFromNative(folder.substr(0, folder.find_last_of('/')));
+        platform::CreateDirectory(parent);
+        platform::CreateDirectory(platform::WindowsPathFromNative(folder));
+        ASSERT_TRUE(platform::CreateDirectory(win) || platform::DirectoryExists(win));
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(win + "\\" + hyou + ".cwp", "x", 1));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/cg/表.cwp"));
+        EXPECT_EQ(platform::WindowsPathFromNative(folder + "/cg/表.cwp"), win + "\\" + hyou + ".cwp");
+        EXPECT_EQ(platform::WindowsPathFromNative(folder + "/cg")[0], win[0]) << "the same drive again";
+    }
+    EXPECT_EQ(platform::WindowsPathFromNative(base + "/plain"), platform::WindowsPathFromNative(base) + "\\plain");
+    std::filesystem::remove_all(base);
 }
 
 TEST(FileSystem, DiscFoldersFromTheEnvironment) {
