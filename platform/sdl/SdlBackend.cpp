@@ -19,6 +19,7 @@
 #include "platform/sdl/SdlDialog.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
+#include "platform/sdl/SdlX11.h"
 
 namespace platform::sdl {
 
@@ -32,6 +33,9 @@ using detail::OutputFrame;
 using detail::kMovieRedrawMs;
 
 constexpr WindowHandle kForeignWindow = 0xF0000001u;
+// Presents between pumps are shown together; a run of presents with no pump in between
+// (an effect drawing as fast as it can) is still shown this often.
+constexpr uint64_t kLongestUndrawnMs = 16;
 
 // Windows line ends show as doubled lines in SDL's boxes.
 std::string DisplayText(const std::string& sjis)
@@ -61,7 +65,21 @@ struct Native {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    bool undrawn = false; // the texture holds presents the window does not show yet
+    uint64_t lastDraw = 0;
+    bool placedByUs = false; // full screen sized by us: no window manager did it
 };
+
+// Where a picture of this size goes in an area of that size: scaled by the smaller
+// ratio, centred, the rest black.
+SDL_Rect Letterbox(int32_t pictureWidth, int32_t pictureHeight, int areaWidth, int areaHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {0, 0, areaWidth, areaHeight};
+    const double scale = std::min(double(areaWidth) / pictureWidth, double(areaHeight) / pictureHeight);
+    const int w = std::max(1, static_cast<int>(pictureWidth * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(pictureHeight * scale + 0.5));
+    return {(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
 
 Native* N(const WindowState& w) { return static_cast<Native*>(w.native); }
 
@@ -150,7 +168,11 @@ public:
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin_).count());
     }
-    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void Sleep(uint32_t ms) override
+    {
+        DrawPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 
     bool CreateWindow(WindowState& w) override
     {
@@ -159,6 +181,7 @@ public:
             return false;
         }
         auto native = std::make_unique<Native>();
+        windowThread_ = std::this_thread::get_id();
         const std::string title = DisplayText(w.caption);
         native->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.clientWidth,
                                           w.clientHeight, SDL_WINDOW_HIDDEN);
@@ -207,7 +230,8 @@ public:
         if (Native* n = N(w)) {
             if (show) {
                 SDL_ShowWindow(n->window);
-                Render(w);
+                Upload(w);
+                Draw(w);
             } else {
                 SDL_HideWindow(n->window);
             }
@@ -239,6 +263,7 @@ public:
     void Pump() override
     {
         RedrawMovies();
+        DrawPending();
         if (!eventsReady_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
@@ -247,6 +272,7 @@ public:
 
     void Wait(uint64_t deadline) override
     {
+        DrawPending();
         // Movies draw their frames as they fall due, whether or not the game presents.
         if (WindowState* w = MainWindowState(); w && MovieOutputActive(*w)) {
             deadline = std::min<uint64_t>(deadline, lastMovieRedraw_ + kMovieRedrawMs);
@@ -301,10 +327,7 @@ public:
         if (!n) return screen;
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(n->window, &wx, &wy);
-        float lx = 0, ly = 0;
-        // Undo the letterboxed scaling: client coordinates are those of the picture.
-        SDL_RenderWindowToLogical(n->renderer, screen.x - wx, screen.y - wy, &lx, &ly);
-        return {static_cast<int32_t>(std::floor(lx)), static_cast<int32_t>(std::floor(ly))};
+        return WindowToClient(w, screen.x - wx, screen.y - wy);
     }
 
     DisplayMode DesktopMode() override
@@ -329,7 +352,20 @@ public:
         Native* n = N(w);
         if (!n) return false;
         if (SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
-        Render(w);
+        // Nobody acts on the request without a window manager: the window is put over
+        // the display, and back, by us.
+        SDL_Rect bounds;
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(n->window));
+        if (on && X11WithoutWindowManager(n->window) && SDL_GetDisplayBounds(display, &bounds) == 0) {
+            n->placedByUs = X11PlaceWindow(n->window, bounds);
+        } else if (!on && n->placedByUs) {
+            n->placedByUs = false;
+            if (SDL_GetDisplayBounds(display, &bounds) == 0)
+                X11PlaceWindow(n->window, {bounds.x + (bounds.w - w.clientWidth) / 2,
+                                           bounds.y + (bounds.h - w.clientHeight) / 2, w.clientWidth, w.clientHeight});
+        }
+        Upload(w);
+        Draw(w);
         return true;
     }
 
@@ -351,22 +387,23 @@ public:
         return true;
     }
 
+    // Only the changed part goes into the texture; the window shows it at the next pump
+    // or wait.
     void ShowFrame(WindowState& w, const Rect& r) override
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
         if (MovieOutputActive(w)) {
             lastMovieRedraw_ = Ticks();
-            Render(w);
-            return;
-        }
-        if (r.right > r.left && r.bottom > r.top && w.clientWidth == n->textureWidth &&
-            w.clientHeight == n->textureHeight) {
+            Upload(w);
+        } else if (r.right > r.left && r.bottom > r.top && w.clientWidth == n->textureWidth &&
+                   w.clientHeight == n->textureHeight) {
             const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
             SDL_UpdateTexture(n->texture, &rect, w.frame.data() + static_cast<size_t>(r.top) * w.clientWidth + r.left,
                               w.clientWidth * 4);
+            n->undrawn = true;
         }
-        Render(w, false);
+        if (n->undrawn && Ticks() - n->lastDraw >= kLongestUndrawnMs) Draw(w);
     }
 
     int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override
@@ -422,7 +459,8 @@ public:
         WindowState* w = MainWindowState();
         if (!w || !MovieOutputActive(*w) || Ticks() < lastMovieRedraw_ + kMovieRedrawMs) return;
         lastMovieRedraw_ = Ticks();
-        Render(*w);
+        Upload(*w);
+        Draw(*w);
     }
 
 private:
@@ -439,21 +477,60 @@ private:
         }
         n->textureWidth = w.clientWidth;
         n->textureHeight = w.clientHeight;
-        SDL_RenderSetLogicalSize(n->renderer, w.clientWidth, w.clientHeight);
         return true;
     }
 
-    // Shows the texture letterboxed; upload first puts the whole frame into it.
-    void Render(WindowState& w, bool upload = true)
+    // The whole picture to show into the texture.
+    void Upload(WindowState& w)
+    {
+        Native* n = N(w);
+        if (!n || !n->texture || w.clientWidth != n->textureWidth || w.clientHeight != n->textureHeight) return;
+        SDL_UpdateTexture(n->texture, nullptr, OutputFrame(w).data(), w.clientWidth * 4);
+        n->undrawn = true;
+    }
+
+    // Shows the texture, letterboxed into what the window really is now: a desktop may
+    // have sized it otherwise than asked.
+    void Draw(WindowState& w)
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
-        if (upload && w.clientWidth == n->textureWidth && w.clientHeight == n->textureHeight)
-            SDL_UpdateTexture(n->texture, nullptr, OutputFrame(w).data(), w.clientWidth * 4);
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(n->renderer, &ow, &oh) != 0) SDL_GetWindowSize(n->window, &ow, &oh);
+        SDL_RenderSetViewport(n->renderer, nullptr);
+        const SDL_Rect place = Letterbox(n->textureWidth, n->textureHeight, ow, oh);
         SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
         SDL_RenderClear(n->renderer);
-        SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+        SDL_RenderCopy(n->renderer, n->texture, nullptr, &place);
         SDL_RenderPresent(n->renderer);
+        n->undrawn = false;
+        n->lastDraw = Ticks();
+    }
+
+    void DrawPending()
+    {
+        // Sleep may be called on another thread: only the window's own draws.
+        if (std::this_thread::get_id() != windowThread_) return;
+        WindowState* w = MainWindowState();
+        if (w && N(*w) && N(*w)->undrawn) Draw(*w);
+    }
+
+    // Window coordinates to those of the picture, through the same letterbox.
+    Point WindowToClient(const WindowState& w, int32_t x, int32_t y)
+    {
+        const Native* n = N(w);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(n->window, &ww, &wh);
+        const SDL_Rect place = Letterbox(w.clientWidth, w.clientHeight, ww, wh);
+        const double cx = double(x - place.x) * w.clientWidth / place.w;
+        const double cy = double(y - place.y) * w.clientHeight / place.h;
+        return {static_cast<int32_t>(std::floor(cx)), static_cast<int32_t>(std::floor(cy))};
+    }
+
+    Point EventToClient(int32_t x, int32_t y)
+    {
+        const WindowState* w = MainWindowState();
+        return w && N(*w) ? WindowToClient(*w, x, y) : Point{x, y};
     }
 
     static void SetIcon(SDL_Window* window)
@@ -486,7 +563,7 @@ private:
             return;
         }
         case SDL_MOUSEMOTION:
-            detail::QueueMove({e.motion.x, e.motion.y});
+            detail::QueueMove(EventToClient(e.motion.x, e.motion.y));
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -494,7 +571,7 @@ private:
                                : e.button.button == SDL_BUTTON_RIGHT ? 1
                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                        : -1;
-            detail::QueueButton(button, e.type == SDL_MOUSEBUTTONDOWN, {e.button.x, e.button.y});
+            detail::QueueButton(button, e.type == SDL_MOUSEBUTTONDOWN, EventToClient(e.button.x, e.button.y));
             return;
         }
         case SDL_MOUSEWHEEL: {
@@ -513,6 +590,7 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (WindowState* w = MainWindowState(); w && N(*w)) N(*w)->undrawn = true;
                 detail::InvalidateAll();
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -538,6 +616,7 @@ private:
     bool videoReady_ = false;
     uint32_t wakeEvent_ = static_cast<uint32_t>(-1);
     std::map<std::string, int> locks_;
+    std::thread::id windowThread_;
 };
 
 bool Push(SDL_Event& e)
