@@ -83,6 +83,8 @@ SDL_Rect Letterbox(int32_t pictureWidth, int32_t pictureHeight, int areaWidth, i
 
 Native* N(const WindowState& w) { return static_cast<Native*>(w.native); }
 
+bool g_ownBoxOnly = false; // tests: our own message box even where SDL could show its own
+
 class ThreadTimer final : public detail::PeriodicTimerBase {
 public:
     ~ThreadTimer() override { Stop(); }
@@ -406,19 +408,39 @@ public:
         if (n->undrawn && Ticks() - n->lastDraw >= kLongestUndrawnMs) Draw(w);
     }
 
+    // Every box is shown (SDL's, or ours when SDL cannot show its own) and also written
+    // to stderr with the button chosen. While it is open nothing is dispatched: window
+    // timers and the music service wait until it is closed.
     int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override
     {
         int ids[3];
         const int count = MessageBoxButtons(flags, ids);
         static const char* const kLabels[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
         const int defaultIndex = std::min(count - 1, static_cast<int>((flags >> 8) & 0xF));
+        // Esc and the close box: Cancel, or the only button; a box without either has none.
+        int escapeIndex = count == 1 ? 0 : -1;
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == IDCANCEL) escapeIndex = i;
+        const std::string utf8Text = DisplayText(text);
+        const std::string utf8Caption = DisplayText(caption);
+        const std::string lead = utf8Caption.empty() ? "" : utf8Caption + ": ";
+        std::fprintf(stderr, "%s%s\n", lead.c_str(), utf8Text.c_str());
+        std::fflush(stderr);
+        auto answered = [&](int id) {
+            std::fprintf(stderr, "%s-> %s\n", lead.c_str(), id > 0 && id < 8 ? kLabels[id] : "?");
+            std::fflush(stderr);
+            return id;
+        };
+        // Unattended runs on a display (tests under Xvfb) cannot have a box wait for a click.
+        const char* toStderr = std::getenv("VELM_MESSAGEBOX_STDERR");
+        if ((toStderr && std::string(toStderr) == "1") || !EnsureVideo()) return answered(ids[0]);
+
         SDL_MessageBoxButtonData buttons[3] = {};
         for (int i = 0; i < count; ++i) {
             buttons[i].buttonid = ids[i];
             buttons[i].text = kLabels[ids[i]];
             if (i == defaultIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (ids[i] == IDCANCEL || (count == 1) || (ids[i] == IDNO && count == 2))
-                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            if (i == escapeIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         }
         const uint32_t icon = flags & 0xF0;
         Uint32 boxFlags = icon == MB_ICONERROR       ? SDL_MESSAGEBOX_ERROR
@@ -427,29 +449,33 @@ public:
 #if SDL_VERSION_ATLEAST(2, 0, 12)
         boxFlags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
 #endif
-        const std::string utf8Text = DisplayText(text);
-        const std::string utf8Caption = DisplayText(caption);
         SDL_MessageBoxData data{};
         data.flags = boxFlags;
-        const WindowState* w = detail::FindWindowState(owner);
-        data.window = w && N(*w) && w->visible ? N(*w)->window : nullptr;
+        WindowState* w = detail::FindWindowState(owner);
+        if (!w || !N(*w) || !w->visible) w = nullptr;
+        data.window = w ? N(*w)->window : nullptr;
         data.title = utf8Caption.c_str();
         data.message = utf8Text.c_str();
         data.numbuttons = count;
         data.buttons = buttons;
-        // While the box is open nothing is dispatched: window timers and the music
-        // service wait until it is closed.
-        int chosen = 0;
-        // Unattended runs on a display (tests under Xvfb) cannot have a box wait for a click.
-        const char* toStderr = std::getenv("VELM_MESSAGEBOX_STDERR");
-        const bool show = !(toStderr && std::string(toStderr) == "1");
-        if (!show || SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) {
-            if (chosen < 0) return ids[count - 1] == IDCANCEL ? IDCANCEL : ids[0];
-            // No display to show it on: say it on stderr and go on as if accepted.
-            std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
-            return ids[0];
+        int chosen = -1;
+        if (!g_ownBoxOnly && SDL_ShowMessageBox(&data, &chosen) == 0) {
+            if (chosen > 0) return answered(chosen);
+            // Closed without a button: what its close box means, if it has one.
+            if (escapeIndex >= 0) return answered(ids[escapeIndex]);
         }
-        return chosen;
+        // SDL could not show it (no fonts, no helper, ...): our own box.
+        std::vector<sdl::BoxButton> own;
+        for (int i = 0; i < count; ++i) own.push_back({ids[i], kLabels[ids[i]]});
+        SDL_Rect over{};
+        if (w) {
+            SDL_GetWindowPosition(N(*w)->window, &over.x, &over.y);
+            SDL_GetWindowSize(N(*w)->window, &over.w, &over.h);
+        }
+        const int ours = sdl::OwnMessageBox(text, caption, own, defaultIndex, escapeIndex, w ? &over : nullptr,
+                                            [this](const SDL_Event& e) { WhileBoxShows(e); });
+        // Not even that: go on as if accepted (stderr has said it).
+        return answered(ours > 0 ? ours : ids[0]);
     }
 
     std::unique_ptr<detail::PeriodicTimerBase> MakePeriodicTimer() override { return std::make_unique<ThreadTimer>(); }
@@ -544,6 +570,15 @@ private:
                 px[y * (icon->pitch / 4) + x] = std::abs(x - 16) + std::abs(y - 16) < 12 ? 0xE8D8B0u : 0x302840u;
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
+    }
+
+    // Another window's event while a box of ours shows: the windows keep their pictures
+    // and their window events; input to them is not taken, as the owner is disabled.
+    void WhileBoxShows(const SDL_Event& e)
+    {
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_QUIT) Translate(e);
+        DrawPending();
+        PaintDialogs();
     }
 
     void Translate(const SDL_Event& e)
@@ -677,6 +712,8 @@ bool InjectMove(int32_t x, int32_t y)
     e.motion.y = y;
     return Push(e);
 }
+
+void UseOwnMessageBoxOnly(bool on) { g_ownBoxOnly = on; }
 
 bool InjectClose()
 {

@@ -13,5 +13,7 @@ bool InjectButton(uint8_t sdlButton, bool down, int32_t x, int32_t y);
 bool InjectWheel(int32_t notches);
 bool InjectMove(int32_t x, int32_t y);
 bool InjectClose();
+// Message boxes skip SDL's own box and show ours (platform/sdl/SdlDialogTesting.h).
+void UseOwnMessageBoxOnly(bool on);
 
 } // namespace platform::sdl
