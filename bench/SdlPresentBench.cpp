@@ -53,6 +53,14 @@ private:
 struct Frame {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(800 * 600, 0x336699);
     platform::Picture picture{pixels.data(), 800, 600, 800 * 4, platform::DibFamily::Xrgb8888};
+    int32_t row = 0;
+    // The next 800x1 row, from the top again after the last.
+    void PresentRow(platform::WindowHandle window)
+    {
+        const platform::Rect line{0, row, 800, row + 1};
+        platform::Present(window, picture, &line, 0, row);
+        row = (row + 1) % 600;
+    }
 };
 
 void BM_SdlPresentFullFrame(benchmark::State& state)
@@ -70,12 +78,7 @@ void BM_SdlPresentOneRow(benchmark::State& state)
     SdlWindow window(state);
     if (!window.Handle()) return;
     Frame frame;
-    int32_t row = 0;
-    for (auto _ : state) {
-        const platform::Rect line{0, row, 800, row + 1};
-        platform::Present(window.Handle(), frame.picture, &line, 0, row);
-        row = (row + 1) % 600;
-    }
+    for (auto _ : state) frame.PresentRow(window.Handle());
     SdlWindow::Pump();
 }
 BENCHMARK(BM_SdlPresentOneRow)->Unit(benchmark::kMicrosecond);
@@ -86,13 +89,8 @@ void BM_SdlPresentStepOfEightRowsAndPump(benchmark::State& state)
     SdlWindow window(state);
     if (!window.Handle()) return;
     Frame frame;
-    int32_t row = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 8; ++i) {
-            const platform::Rect line{0, row, 800, row + 1};
-            platform::Present(window.Handle(), frame.picture, &line, 0, row);
-            row = (row + 1) % 600;
-        }
+        for (int i = 0; i < 8; ++i) frame.PresentRow(window.Handle());
         SdlWindow::Pump();
     }
 }

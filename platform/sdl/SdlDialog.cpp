@@ -121,13 +121,29 @@ void PaintStatic(DialogState& d, Native& n, const ControlState& c)
     Text(n, inner, x, border ? MiddleY(n, inner) : inner.top, s, kInk);
 }
 
+void PaintButtonAt(Native& n, const Rect& r, const std::string& label, bool pressed, bool focused)
+{
+    Fill(n, r, pressed ? kButtonPressed : kButtonFace);
+    Frame(n, r, pressed || focused ? kFocusFrame : kButtonFrame);
+    Text(n, r, r.left + (r.right - r.left - Extent(n, label)) / 2, MiddleY(n, r), label, kInk);
+}
+
 void PaintButton(const DialogState& d, Native& n, const ControlState& c, int index)
 {
-    const bool pressed = d.pressed == index;
-    Fill(n, c.rect, pressed ? kButtonPressed : kButtonFace);
-    Frame(n, c.rect, pressed || d.focus == index ? kFocusFrame : kButtonFrame);
-    const std::string s = Shown(c.text);
-    Text(n, c.rect, c.rect.left + (c.rect.right - c.rect.left - Extent(n, s)) / 2, MiddleY(n, c.rect), s, kInk);
+    PaintButtonAt(n, c.rect, Shown(c.text), d.pressed == index, d.focus == index);
+}
+
+// The painted pixels into the window.
+void ShowPixels(Native& n)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(n.window);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(n.pixels.data(), n.width, n.height, 32, n.width * 4,
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (target && source) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(n.window);
+    }
+    if (source) SDL_FreeSurface(source);
 }
 
 void PaintEdit(const DialogState& d, Native& n, const ControlState& c, int index)
@@ -171,14 +187,7 @@ void Paint(DialogState& d)
     }
     n->dirty = false;
     n->lastPaint = SDL_GetTicks();
-    SDL_Surface* target = SDL_GetWindowSurface(n->window);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(n->pixels.data(), n->width, n->height, 32, n->width * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (target && source) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
-        SDL_UpdateWindowSurface(n->window);
-    }
-    if (source) SDL_FreeSurface(source);
+    ShowPixels(*n);
 }
 
 // On the desktop where it fits: a dialog placed above or left of the screen would have
@@ -257,13 +266,9 @@ constexpr int32_t kBoxMargin = 16;
 constexpr int32_t kBoxButtonWidth = 80;
 constexpr int32_t kBoxButtonHeight = 24;
 constexpr int32_t kBoxButtonGap = 8;
-constexpr uint32_t kBoxBorder = 0x646464;
 
 struct OwnBox {
-    SDL_Window* window = nullptr;
-    uint32_t windowId = 0;
-    FontHandle font = nullptr;
-    TextMetrics metrics;
+    Native n; // its window, font and pixels
     std::vector<std::string> lines; // Shift-JIS
     std::vector<sdl::BoxButton> buttons;
     std::vector<Rect> buttonRects;
@@ -271,8 +276,6 @@ struct OwnBox {
     int pressed = -1;
     int escape = -1; // the button Esc and the close box choose; -1 none
     int chosen = 0;
-    Native picture; // its pixels (no dialog state)
-    bool dirty = true;
 };
 
 OwnBox* g_box = nullptr; // the box on the screen, for tests
@@ -305,31 +308,21 @@ std::vector<std::string> BoxLines(const Native& n, const std::string& text, int3
 
 void PaintBox(OwnBox& b)
 {
-    Native& n = b.picture;
+    Native& n = b.n;
     n.pixels.assign(size_t(n.width) * size_t(n.height), kFace);
-    Frame(n, {0, 0, n.width, n.height}, kBoxBorder);
+    // A frame of its own: without a window manager nothing else marks its edge.
+    Frame(n, {0, 0, n.width, n.height}, kStaticFrame);
     const Rect all{1, 1, n.width - 1, n.height - 1};
     const int32_t lineHeight = n.metrics.height + 4;
     for (size_t i = 0; i < b.lines.size(); ++i)
         Text(n, all, kBoxMargin, kBoxMargin + int32_t(i) * lineHeight, b.lines[i], kInk);
     for (size_t i = 0; i < b.buttons.size(); ++i) {
         const Rect& r = b.buttonRects[i];
-        const bool pressed = b.pressed == int(i);
-        Fill(n, r, pressed ? kButtonPressed : kButtonFace);
-        Frame(n, r, pressed || b.focus == int(i) ? kFocusFrame : kButtonFrame);
+        PaintButtonAt(n, r, b.buttons[i].label, b.pressed == int(i), b.focus == int(i));
         if (b.focus == int(i)) Frame(n, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kFocusFrame);
-        const std::string label = b.buttons[i].label;
-        Text(n, r, r.left + (r.right - r.left - Extent(n, label)) / 2, MiddleY(n, r), label, kInk);
     }
-    SDL_Surface* target = SDL_GetWindowSurface(b.window);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(n.pixels.data(), n.width, n.height, 32, n.width * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (target && source) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
-        SDL_UpdateWindowSurface(b.window);
-    }
-    if (source) SDL_FreeSurface(source);
-    b.dirty = false;
+    ShowPixels(n);
+    n.dirty = false;
 }
 
 int ButtonAt(const OwnBox& b, Point p)
@@ -360,25 +353,25 @@ void BoxEvent(OwnBox& b, const SDL_Event& e)
         case SDLK_TAB: b.focus = (e.key.keysym.mod & KMOD_SHIFT) ? (b.focus + count - 1) % count : (b.focus + 1) % count; break;
         default: break;
         }
-        b.dirty = true;
+        b.n.dirty = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
             b.pressed = ButtonAt(b, {e.button.x, e.button.y});
             if (b.pressed >= 0) b.focus = b.pressed;
-            b.dirty = true;
+            b.n.dirty = true;
         }
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && b.pressed >= 0) {
             if (ButtonAt(b, {e.button.x, e.button.y}) == b.pressed) b.chosen = b.buttons[size_t(b.pressed)].id;
             b.pressed = -1;
-            b.dirty = true;
+            b.n.dirty = true;
         }
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE && b.escape >= 0) b.chosen = b.buttons[size_t(b.escape)].id;
-        b.dirty = true;
+        b.n.dirty = true;
         break;
     default: break;
     }
@@ -519,21 +512,21 @@ int OwnMessageBox(const std::string& textSjis, const std::string& captionSjis, c
     f.height = -12;
     f.charSet = kShiftJisCharset;
     std::strncpy(f.faceName, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", sizeof f.faceName - 1); // ＭＳ ゴシック
-    b.font = b.picture.font = CreateFontIndirect(f);
-    GetTextMetrics(b.font, &b.metrics);
-    b.picture.metrics = b.metrics;
+    Native& n = b.n;
+    n.font = CreateFontIndirect(f);
+    GetTextMetrics(n.font, &n.metrics);
     SDL_Rect usable{0, 0, 800, 600};
     SDL_GetDisplayUsableBounds(0, &usable);
-    b.lines = BoxLines(b.picture, textSjis, std::max(200, std::min(640, usable.w - 4 * kBoxMargin)));
+    b.lines = BoxLines(n, textSjis, std::max(200, std::min(640, usable.w - 4 * kBoxMargin)));
     int32_t textWidth = 0;
-    for (const std::string& line : b.lines) textWidth = std::max(textWidth, Extent(b.picture, line));
+    for (const std::string& line : b.lines) textWidth = std::max(textWidth, Extent(n, line));
     int32_t buttonsWidth = -kBoxButtonGap;
     std::vector<int32_t> widths;
     for (const BoxButton& button : buttons) {
-        widths.push_back(std::max(kBoxButtonWidth, Extent(b.picture, button.label) + 20));
+        widths.push_back(std::max(kBoxButtonWidth, Extent(n, button.label) + 20));
         buttonsWidth += widths.back() + kBoxButtonGap;
     }
-    const int32_t lineHeight = b.metrics.height + 4;
+    const int32_t lineHeight = n.metrics.height + 4;
     const int32_t width = std::max({textWidth, buttonsWidth, 160}) + 2 * kBoxMargin;
     const int32_t buttonTop = kBoxMargin + int32_t(b.lines.size()) * lineHeight + kBoxMargin;
     const int32_t height = buttonTop + kBoxButtonHeight + kBoxMargin;
@@ -542,36 +535,36 @@ int OwnMessageBox(const std::string& textSjis, const std::string& captionSjis, c
         b.buttonRects.push_back({x, buttonTop, x + w, buttonTop + kBoxButtonHeight});
         x += w + kBoxButtonGap;
     }
-    b.picture.width = width;
-    b.picture.height = height;
+    n.width = width;
+    n.height = height;
     // Over the owner when it shows, else in the middle of the screen.
     const SDL_Rect area = over ? *over : usable;
     const int32_t left = std::max(usable.x, area.x + (area.w - width) / 2);
     const int32_t top = std::max(usable.y, area.y + (area.h - height) / 2);
-    b.window = SDL_CreateWindow(SjisToUtf8(captionSjis).c_str(), left, top, width, height,
+    n.window = SDL_CreateWindow(SjisToUtf8(captionSjis).c_str(), left, top, width, height,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (!b.window) {
-        DeleteFont(b.font);
+    if (!n.window) {
+        DeleteFont(n.font);
         return 0;
     }
-    b.windowId = SDL_GetWindowID(b.window);
-    SDL_ShowWindow(b.window);
-    SDL_RaiseWindow(b.window);
-    SDL_SetWindowInputFocus(b.window);
+    n.windowId = SDL_GetWindowID(n.window);
+    SDL_ShowWindow(n.window);
+    SDL_RaiseWindow(n.window);
+    SDL_SetWindowInputFocus(n.window);
     PaintBox(b);
     g_box = &b;
     if (g_boxShown) g_boxShown();
     while (b.chosen == 0) {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) {
-            if (EventWindowId(e) == b.windowId) BoxEvent(b, e);
+            if (EventWindowId(e) == n.windowId) BoxEvent(b, e);
             else other(e);
         }
-        if (b.dirty && b.chosen == 0) PaintBox(b);
+        if (n.dirty && b.chosen == 0) PaintBox(b);
     }
     g_box = nullptr;
-    SDL_DestroyWindow(b.window);
-    DeleteFont(b.font);
+    SDL_DestroyWindow(n.window);
+    DeleteFont(n.font);
     return b.chosen;
 }
 
@@ -627,9 +620,9 @@ void OnMessageBoxShown(void (*shown)()) { g_boxShown = shown; }
 bool MessageBoxPicture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
 {
     if (!g_box) return false;
-    if (pixels) *pixels = g_box->picture.pixels;
-    if (width) *width = g_box->picture.width;
-    if (height) *height = g_box->picture.height;
+    if (pixels) *pixels = g_box->n.pixels;
+    if (width) *width = g_box->n.width;
+    if (height) *height = g_box->n.height;
     return true;
 }
 
@@ -638,7 +631,7 @@ bool InjectMessageBoxKey(int32_t sdlKeycode)
     if (!g_box) return false;
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
-    e.key.windowID = g_box->windowId;
+    e.key.windowID = g_box->n.windowId;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = sdlKeycode;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(sdlKeycode);
@@ -650,7 +643,7 @@ bool InjectMessageBoxClick(int button)
     if (!g_box || button < 0 || size_t(button) >= g_box->buttonRects.size()) return false;
     const Rect& r = g_box->buttonRects[size_t(button)];
     SDL_Event e{};
-    e.button.windowID = g_box->windowId;
+    e.button.windowID = g_box->n.windowId;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.clicks = 1;
     e.button.x = (r.left + r.right) / 2;

@@ -34,9 +34,12 @@ bool HaveTools() {
 // its exit status into status when it ends.
 void Start(const fs::path& dir, const std::string& program) {
     std::ofstream(dir / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+    // A lock folder of its own: another run of the game on this machine is not this one.
+    fs::create_directories(dir / "run");
     const std::string cmd = "cd '" + dir.string() +
-                            "' && (env -u VELM_PLATFORM -u VELM_MESSAGEBOX_STDERR SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" +
-                            (dir / "lsan.supp").string() + "' " + program +
+                            "' && (env -u VELM_PLATFORM -u VELM_MESSAGEBOX_STDERR SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" +
+                            (dir / "run").string() + "' LSAN_OPTIONS=suppressions='" + (dir / "lsan.supp").string() +
+                            "' " + program +
                             " >/dev/null 2>err.txt & echo $! > pid; wait $!; echo $? > status) >/dev/null 2>&1 &";
     std::system(cmd.c_str());
 }
