@@ -548,6 +548,7 @@ private:
         int ww = 0, wh = 0;
         SDL_GetWindowSize(n->window, &ww, &wh);
         const SDL_Rect place = Letterbox(w.clientWidth, w.clientHeight, ww, wh);
+        if (place.w <= 0 || place.h <= 0) return {x, y};
         const double cx = double(x - place.x) * w.clientWidth / place.w;
         const double cy = double(y - place.y) * w.clientHeight / place.h;
         return {static_cast<int32_t>(std::floor(cx)), static_cast<int32_t>(std::floor(cy))};
