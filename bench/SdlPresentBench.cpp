@@ -1,6 +1,6 @@
 // Presents on the real SDL window (run under xvfb-run): a whole 800x600 frame, one
-// 800x1 row, and an effect's step of eight rows followed by the message pump that shows
-// them. Without a display they are skipped.
+// 800x1 row, an effect's step of eight rows followed by the message pump that shows
+// them, and a sweep of every row. Without a display they are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -95,5 +95,18 @@ void BM_SdlPresentStepOfEightRowsAndPump(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SdlPresentStepOfEightRowsAndPump)->Unit(benchmark::kMicrosecond);
+
+// A wipe that draws every row as fast as it can (the 16-bit forms), then the pump.
+void BM_SdlPresentSweepOf600RowsAndPump(benchmark::State& state)
+{
+    SdlWindow window(state);
+    if (!window.Handle()) return;
+    Frame frame;
+    for (auto _ : state) {
+        for (int i = 0; i < 600; ++i) frame.PresentRow(window.Handle());
+        SdlWindow::Pump();
+    }
+}
+BENCHMARK(BM_SdlPresentSweepOf600RowsAndPump)->Unit(benchmark::kMillisecond);
 
 } // namespace
