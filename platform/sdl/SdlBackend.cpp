@@ -474,6 +474,7 @@ public:
         }
         const int ours = sdl::OwnMessageBox(text, caption, own, defaultIndex, escapeIndex, w ? &over : nullptr,
                                             [this](const SDL_Event& e) { WhileBoxShows(e); });
+        ReleaseKeysLetGo();
         // Not even that: go on as if accepted (stderr has said it).
         return answered(ours > 0 ? ours : ids[0]);
     }
@@ -574,12 +575,38 @@ private:
     }
 
     // Another window's event while a box of ours shows: the windows keep their pictures
-    // and their window events; input to them is not taken, as the owner is disabled.
+    // and their window events, and releases still count; presses are not taken, as the
+    // owner is disabled. The focus moving to the box and back is not the program's
+    // activation changing.
     void WhileBoxShows(const SDL_Event& e)
     {
-        if (e.type == SDL_WINDOWEVENT || e.type == SDL_QUIT) Translate(e);
+        switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && e.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+                Translate(e);
+            break;
+        case SDL_QUIT:
+        case SDL_KEYUP:
+        case SDL_MOUSEBUTTONUP: Translate(e); break;
+        default: break;
+        }
         DrawPending();
         PaintDialogs();
+    }
+
+    // Keys let go while the box had the keyboard: their key-ups went to the box.
+    void ReleaseKeysLetGo()
+    {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        bool down[256] = {};
+        for (int sc = 0; state && sc < count; ++sc) {
+            if (!state[sc]) continue;
+            const uint32_t vk = VkFromSdlKeycode(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));
+            if (vk < 256) down[vk] = true;
+        }
+        for (uint32_t vk = 1; vk < 256; ++vk)
+            if ((platform::GetKeyState(vk) & 0x8000) && !down[vk]) detail::QueueKey(vk, false, false);
     }
 
     void Translate(const SDL_Event& e)

@@ -548,6 +548,8 @@ int OwnMessageBox(const std::string& textSjis, const std::string& captionSjis, c
         return 0;
     }
     n.windowId = SDL_GetWindowID(n.window);
+    // The keyboard goes back where it was: without a window manager nobody else gives it.
+    SDL_Window* hadKeyboard = SDL_GetKeyboardFocus();
     SDL_ShowWindow(n.window);
     SDL_RaiseWindow(n.window);
     SDL_SetWindowInputFocus(n.window);
@@ -565,6 +567,7 @@ int OwnMessageBox(const std::string& textSjis, const std::string& captionSjis, c
     g_box = nullptr;
     SDL_DestroyWindow(n.window);
     DeleteFont(n.font);
+    if (hadKeyboard) SDL_SetWindowInputFocus(hadKeyboard);
     return b.chosen;
 }
 

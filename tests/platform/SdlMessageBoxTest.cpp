@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlatformTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "platform/sdl/SdlDialogTesting.h"
@@ -19,6 +21,7 @@
 #include "tests/support/DisplayGate.h"
 
 using namespace platform;
+using plat_test::Inbox;
 
 namespace {
 
@@ -120,6 +123,50 @@ TEST_F(SdlMessageBox, KeysAndClicksChooseTheirButtons)
         EXPECT_NE(err.find(std::string("box test: -> ") + c.label + "\n"), std::string::npos) << err;
         EXPECT_GT(g_inkPixels, 40) << "the text and the labels are drawn";
     }
+}
+
+// Over a shown game window: a key held into the box and let go there is let go for the
+// game too, and the keyboard comes back to the game window when the box ends (without a
+// window manager nobody else gives it back).
+TEST_F(SdlMessageBox, TheGameWindowGetsItsKeyboardBack)
+{
+    VELM_NEED_DISPLAY(std::system("command -v xdotool >/dev/null") == 0, "xdotool");
+    const WindowHandle window = CreateMainWindow("box owner", plat_test::RecordingProc);
+    ASSERT_NE(window, 0u);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetFocus(window);
+    Inbox().clear();
+    auto pumpUntil = [](const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        Message m;
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            if (PeekMessage(&m, PM_REMOVE)) DispatchMessage(&m);
+            else WaitMessage(20);
+        }
+        return pred();
+    };
+    auto got = [](uint32_t message, WParam key) {
+        for (const auto& r : Inbox())
+            if (r.message == message && r.wParam == key) return true;
+        return false;
+    };
+    // The pointer over the window: where the keyboard goes while nobody gives it.
+    Point origin{0, 0};
+    ASSERT_TRUE(ScreenToClient(window, &origin));
+    std::system(("xdotool mousemove " + std::to_string(400 - origin.x) + " " + std::to_string(300 - origin.y)).c_str());
+    sdl::InjectKey('a', true);
+    ASSERT_TRUE(pumpUntil([&] { return got(WM_KEYDOWN, 'A'); }));
+
+    Watchdog watchdog(std::chrono::seconds(60));
+    g_actions = {kSdlReturn};
+    EXPECT_EQ(MessageBox(window, "held", "box test", MB_OK), IDOK);
+    EXPECT_TRUE(pumpUntil([&] { return got(WM_KEYUP, 'A'); })) << "the key let go in the box";
+    EXPECT_EQ(GetKeyState('A') & 0x8000, 0);
+
+    Inbox().clear();
+    std::system("xdotool key b");
+    EXPECT_TRUE(pumpUntil([&] { return got(WM_KEYDOWN, 'B'); })) << "a key after the box";
+    DestroyWindow(window);
 }
 
 } // namespace
