@@ -1,6 +1,6 @@
 // Presents on the real SDL window (run under xvfb-run): a whole 800x600 frame, one
-// 800x1 row, an effect's step of eight rows followed by the message pump that shows
-// them, and a sweep of every row. Without a display they are skipped.
+// 800x1 row, and runs of rows followed by the message pump that shows them. Without a
+// display they are skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -83,30 +83,19 @@ void BM_SdlPresentOneRow(benchmark::State& state)
 }
 BENCHMARK(BM_SdlPresentOneRow)->Unit(benchmark::kMicrosecond);
 
-// What a band transition does every step: a few row presents, then a look at the queue.
-void BM_SdlPresentStepOfEightRowsAndPump(benchmark::State& state)
+// Rows presented one by one, then a look at the queue: what a band transition does every
+// step (8 rows), and a wipe that draws every row as fast as it can (600, the 16-bit forms).
+void BM_SdlPresentRowsThenPump(benchmark::State& state)
 {
     SdlWindow window(state);
     if (!window.Handle()) return;
     Frame frame;
+    const int64_t rows = state.range(0);
     for (auto _ : state) {
-        for (int i = 0; i < 8; ++i) frame.PresentRow(window.Handle());
+        for (int64_t i = 0; i < rows; ++i) frame.PresentRow(window.Handle());
         SdlWindow::Pump();
     }
 }
-BENCHMARK(BM_SdlPresentStepOfEightRowsAndPump)->Unit(benchmark::kMicrosecond);
-
-// A wipe that draws every row as fast as it can (the 16-bit forms), then the pump.
-void BM_SdlPresentSweepOf600RowsAndPump(benchmark::State& state)
-{
-    SdlWindow window(state);
-    if (!window.Handle()) return;
-    Frame frame;
-    for (auto _ : state) {
-        for (int i = 0; i < 600; ++i) frame.PresentRow(window.Handle());
-        SdlWindow::Pump();
-    }
-}
-BENCHMARK(BM_SdlPresentSweepOf600RowsAndPump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlPresentRowsThenPump)->Arg(8)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 } // namespace
