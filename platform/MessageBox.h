@@ -43,8 +43,10 @@ constexpr int IDNO = 7;
 
 // A modal box. text and caption are Shift-JIS bytes (null reads as empty; a null caption
 // shows "Error", as Windows does). Returns the chosen button's ID, or 0 on failure.
-// SDL: the native box, text converted to UTF-8. Headless: recorded and answered from the
-// test's script (default: the first button).
+// SDL: SDL's box, or where it cannot show one (no fonts or helper for it) a box of our
+// own in a window of its own; either way the text and then the chosen button also go to
+// stderr, and without any display the first button is taken. Headless: recorded and
+// answered from the test's script (default: the first button).
 int MessageBox(WindowHandle owner, const char* textSjis, const char* captionSjis, uint32_t flags);
 
 // The buttons of a flags value, in order (up to 3); returns how many.

@@ -19,6 +19,7 @@
 #include "platform/sdl/SdlDialog.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
+#include "platform/sdl/SdlX11.h"
 
 namespace platform::sdl {
 
@@ -32,6 +33,9 @@ using detail::OutputFrame;
 using detail::kMovieRedrawMs;
 
 constexpr WindowHandle kForeignWindow = 0xF0000001u;
+// Presents between pumps are shown together; a run of presents with no pump in between
+// (an effect drawing as fast as it can) is still shown this often.
+constexpr uint64_t kLongestUndrawnMs = 16;
 
 // Windows line ends show as doubled lines in SDL's boxes.
 std::string DisplayText(const std::string& sjis)
@@ -61,9 +65,25 @@ struct Native {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    bool undrawn = false; // the texture holds presents the window does not show yet
+    uint64_t lastDraw = 0;
+    bool placedByUs = false; // full screen sized by us: no window manager did it
 };
 
+// Where a picture of this size goes in an area of that size: scaled by the smaller
+// ratio, centred, the rest black.
+SDL_Rect Letterbox(int32_t pictureWidth, int32_t pictureHeight, int areaWidth, int areaHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {0, 0, areaWidth, areaHeight};
+    const double scale = std::min(double(areaWidth) / pictureWidth, double(areaHeight) / pictureHeight);
+    const int w = std::max(1, static_cast<int>(pictureWidth * scale + 0.5));
+    const int h = std::max(1, static_cast<int>(pictureHeight * scale + 0.5));
+    return {(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
 Native* N(const WindowState& w) { return static_cast<Native*>(w.native); }
+
+bool g_ownBoxOnly = false; // tests: our own message box even where SDL could show its own
 
 class ThreadTimer final : public detail::PeriodicTimerBase {
 public:
@@ -166,7 +186,11 @@ public:
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin_).count());
     }
-    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void Sleep(uint32_t ms) override
+    {
+        DrawPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 
     bool CreateWindow(WindowState& w) override
     {
@@ -175,6 +199,7 @@ public:
             return false;
         }
         auto native = std::make_unique<Native>();
+        windowThread_ = std::this_thread::get_id();
         const std::string title = DisplayText(w.caption);
         native->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.clientWidth,
                                           w.clientHeight, SDL_WINDOW_HIDDEN);
@@ -223,7 +248,8 @@ public:
         if (Native* n = N(w)) {
             if (show) {
                 SDL_ShowWindow(n->window);
-                Render(w);
+                Upload(w);
+                Draw(w);
             } else {
                 SDL_HideWindow(n->window);
             }
@@ -255,6 +281,7 @@ public:
     void Pump() override
     {
         RedrawMovies();
+        DrawPending();
         if (!eventsReady_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
@@ -263,6 +290,7 @@ public:
 
     void Wait(uint64_t deadline) override
     {
+        DrawPending();
         // Movies draw their frames as they fall due, whether or not the game presents.
         if (WindowState* w = MainWindowState(); w && MovieOutputActive(*w)) {
             deadline = std::min<uint64_t>(deadline, lastMovieRedraw_ + kMovieRedrawMs);
@@ -317,10 +345,7 @@ public:
         if (!n) return screen;
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(n->window, &wx, &wy);
-        float lx = 0, ly = 0;
-        // Undo the letterboxed scaling: client coordinates are those of the picture.
-        SDL_RenderWindowToLogical(n->renderer, screen.x - wx, screen.y - wy, &lx, &ly);
-        return {static_cast<int32_t>(std::floor(lx)), static_cast<int32_t>(std::floor(ly))};
+        return WindowToClient(w, screen.x - wx, screen.y - wy);
     }
 
     DisplayMode DesktopMode() override
@@ -345,7 +370,20 @@ public:
         Native* n = N(w);
         if (!n) return false;
         if (SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
-        Render(w);
+        // Nobody acts on the request without a window manager: the window is put over
+        // the display, and back, by us.
+        SDL_Rect bounds;
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(n->window));
+        if (on && X11WithoutWindowManager(n->window) && SDL_GetDisplayBounds(display, &bounds) == 0) {
+            n->placedByUs = X11PlaceWindow(n->window, bounds);
+        } else if (!on && n->placedByUs) {
+            n->placedByUs = false;
+            if (SDL_GetDisplayBounds(display, &bounds) == 0)
+                X11PlaceWindow(n->window, {bounds.x + (bounds.w - w.clientWidth) / 2,
+                                           bounds.y + (bounds.h - w.clientHeight) / 2, w.clientWidth, w.clientHeight});
+        }
+        Upload(w);
+        Draw(w);
         return true;
     }
 
@@ -367,37 +405,58 @@ public:
         return true;
     }
 
+    // Only the changed part goes into the texture; the window shows it at the next pump
+    // or wait.
     void ShowFrame(WindowState& w, const Rect& r) override
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
         if (MovieOutputActive(w)) {
             lastMovieRedraw_ = Ticks();
-            Render(w);
-            return;
-        }
-        if (r.right > r.left && r.bottom > r.top && w.clientWidth == n->textureWidth &&
-            w.clientHeight == n->textureHeight) {
+            Upload(w);
+        } else if (r.right > r.left && r.bottom > r.top && w.clientWidth == n->textureWidth &&
+                   w.clientHeight == n->textureHeight) {
             const SDL_Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
             SDL_UpdateTexture(n->texture, &rect, w.frame.data() + static_cast<size_t>(r.top) * w.clientWidth + r.left,
                               w.clientWidth * 4);
+            n->undrawn = true;
         }
-        Render(w, false);
+        if (n->undrawn && Ticks() - n->lastDraw >= kLongestUndrawnMs) Draw(w);
     }
 
+    // Every box is shown (SDL's, or ours when SDL cannot show its own) and also written
+    // to stderr with the button chosen. While it is open nothing is dispatched: window
+    // timers and the music service wait until it is closed.
     int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override
     {
         int ids[3];
         const int count = MessageBoxButtons(flags, ids);
         static const char* const kLabels[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
         const int defaultIndex = std::min(count - 1, static_cast<int>((flags >> 8) & 0xF));
+        // Esc and the close box: Cancel, or the only button; a box without either has none.
+        int escapeIndex = count == 1 ? 0 : -1;
+        for (int i = 0; i < count; ++i)
+            if (ids[i] == IDCANCEL) escapeIndex = i;
+        const std::string utf8Text = DisplayText(text);
+        const std::string utf8Caption = DisplayText(caption);
+        const std::string lead = utf8Caption.empty() ? "" : utf8Caption + ": ";
+        std::fprintf(stderr, "%s%s\n", lead.c_str(), utf8Text.c_str());
+        std::fflush(stderr);
+        auto answered = [&](int id) {
+            std::fprintf(stderr, "%s-> %s\n", lead.c_str(), id > 0 && id < 8 ? kLabels[id] : "?");
+            std::fflush(stderr);
+            return id;
+        };
+        // Unattended runs on a display (tests under Xvfb) cannot have a box wait for a click.
+        const char* toStderr = std::getenv("VELM_MESSAGEBOX_STDERR");
+        if ((toStderr && std::string(toStderr) == "1") || !EnsureVideo()) return answered(ids[0]);
+
         SDL_MessageBoxButtonData buttons[3] = {};
         for (int i = 0; i < count; ++i) {
             buttons[i].buttonid = ids[i];
             buttons[i].text = kLabels[ids[i]];
             if (i == defaultIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (ids[i] == IDCANCEL || (count == 1) || (ids[i] == IDNO && count == 2))
-                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            if (i == escapeIndex) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         }
         const uint32_t icon = flags & 0xF0;
         Uint32 boxFlags = icon == MB_ICONERROR       ? SDL_MESSAGEBOX_ERROR
@@ -406,29 +465,34 @@ public:
 #if SDL_VERSION_ATLEAST(2, 0, 12)
         boxFlags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
 #endif
-        const std::string utf8Text = DisplayText(text);
-        const std::string utf8Caption = DisplayText(caption);
         SDL_MessageBoxData data{};
         data.flags = boxFlags;
-        const WindowState* w = detail::FindWindowState(owner);
-        data.window = w && N(*w) && w->visible ? N(*w)->window : nullptr;
+        WindowState* w = detail::FindWindowState(owner);
+        if (!w || !N(*w) || !w->visible) w = nullptr;
+        data.window = w ? N(*w)->window : nullptr;
         data.title = utf8Caption.c_str();
         data.message = utf8Text.c_str();
         data.numbuttons = count;
         data.buttons = buttons;
-        // While the box is open nothing is dispatched: window timers and the music
-        // service wait until it is closed.
-        int chosen = 0;
-        // Unattended runs on a display (tests under Xvfb) cannot have a box wait for a click.
-        const char* toStderr = std::getenv("VELM_MESSAGEBOX_STDERR");
-        const bool show = !(toStderr && std::string(toStderr) == "1");
-        if (!show || SDL_ShowMessageBox(&data, &chosen) != 0 || chosen <= 0) {
-            if (chosen < 0) return ids[count - 1] == IDCANCEL ? IDCANCEL : ids[0];
-            // No display to show it on: say it on stderr and go on as if accepted.
-            std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
-            return ids[0];
+        int chosen = -1;
+        if (!g_ownBoxOnly && SDL_ShowMessageBox(&data, &chosen) == 0) {
+            if (chosen > 0) return answered(chosen);
+            // Closed without a button: what its close box means, if it has one.
+            if (escapeIndex >= 0) return answered(ids[escapeIndex]);
         }
-        return chosen;
+        // SDL could not show it (no fonts, no helper, ...): our own box.
+        std::vector<sdl::BoxButton> own;
+        for (int i = 0; i < count; ++i) own.push_back({ids[i], kLabels[ids[i]]});
+        SDL_Rect over{};
+        if (w) {
+            SDL_GetWindowPosition(N(*w)->window, &over.x, &over.y);
+            SDL_GetWindowSize(N(*w)->window, &over.w, &over.h);
+        }
+        const int ours = sdl::OwnMessageBox(text, caption, own, defaultIndex, escapeIndex, w ? &over : nullptr,
+                                            [this](const SDL_Event& e) { WhileBoxShows(e); });
+        ReleaseKeysLetGo();
+        // Not even that: go on as if accepted (stderr has said it).
+        return answered(ours > 0 ? ours : ids[0]);
     }
 
     std::unique_ptr<detail::PeriodicTimerBase> MakePeriodicTimer() override { return std::make_unique<ThreadTimer>(); }
@@ -438,7 +502,8 @@ public:
         WindowState* w = MainWindowState();
         if (!w || !MovieOutputActive(*w) || Ticks() < lastMovieRedraw_ + kMovieRedrawMs) return;
         lastMovieRedraw_ = Ticks();
-        Render(*w);
+        Upload(*w);
+        Draw(*w);
     }
 
 private:
@@ -455,21 +520,61 @@ private:
         }
         n->textureWidth = w.clientWidth;
         n->textureHeight = w.clientHeight;
-        SDL_RenderSetLogicalSize(n->renderer, w.clientWidth, w.clientHeight);
         return true;
     }
 
-    // Shows the texture letterboxed; upload first puts the whole frame into it.
-    void Render(WindowState& w, bool upload = true)
+    // The whole picture to show into the texture.
+    void Upload(WindowState& w)
+    {
+        Native* n = N(w);
+        if (!n || !n->texture || w.clientWidth != n->textureWidth || w.clientHeight != n->textureHeight) return;
+        SDL_UpdateTexture(n->texture, nullptr, OutputFrame(w).data(), w.clientWidth * 4);
+        n->undrawn = true;
+    }
+
+    // Shows the texture, letterboxed into what the window really is now: a desktop may
+    // have sized it otherwise than asked.
+    void Draw(WindowState& w)
     {
         Native* n = N(w);
         if (!n || !n->texture) return;
-        if (upload && w.clientWidth == n->textureWidth && w.clientHeight == n->textureHeight)
-            SDL_UpdateTexture(n->texture, nullptr, OutputFrame(w).data(), w.clientWidth * 4);
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(n->renderer, &ow, &oh) != 0) SDL_GetWindowSize(n->window, &ow, &oh);
+        SDL_RenderSetViewport(n->renderer, nullptr);
+        const SDL_Rect place = Letterbox(n->textureWidth, n->textureHeight, ow, oh);
         SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
         SDL_RenderClear(n->renderer);
-        SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+        SDL_RenderCopy(n->renderer, n->texture, nullptr, &place);
         SDL_RenderPresent(n->renderer);
+        n->undrawn = false;
+        n->lastDraw = Ticks();
+    }
+
+    void DrawPending()
+    {
+        // Sleep may be called on another thread: only the window's own draws.
+        if (std::this_thread::get_id() != windowThread_) return;
+        WindowState* w = MainWindowState();
+        if (w && N(*w) && N(*w)->undrawn) Draw(*w);
+    }
+
+    // Window coordinates to those of the picture, through the same letterbox.
+    Point WindowToClient(const WindowState& w, int32_t x, int32_t y)
+    {
+        const Native* n = N(w);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(n->window, &ww, &wh);
+        const SDL_Rect place = Letterbox(w.clientWidth, w.clientHeight, ww, wh);
+        if (place.w <= 0 || place.h <= 0) return {x, y};
+        const double cx = double(x - place.x) * w.clientWidth / place.w;
+        const double cy = double(y - place.y) * w.clientHeight / place.h;
+        return {static_cast<int32_t>(std::floor(cx)), static_cast<int32_t>(std::floor(cy))};
+    }
+
+    Point EventToClient(int32_t x, int32_t y)
+    {
+        const WindowState* w = MainWindowState();
+        return w && N(*w) ? WindowToClient(*w, x, y) : Point{x, y};
     }
 
     static void SetIcon(SDL_Window* window)
@@ -483,6 +588,41 @@ private:
                 px[y * (icon->pitch / 4) + x] = std::abs(x - 16) + std::abs(y - 16) < 12 ? 0xE8D8B0u : 0x302840u;
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
+    }
+
+    // Another window's event while a box of ours shows: the windows keep their pictures
+    // and their window events, and releases still count; presses are not taken, as the
+    // owner is disabled. The focus moving to the box and back is not the program's
+    // activation changing.
+    void WhileBoxShows(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && e.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+                Translate(e);
+            break;
+        case SDL_QUIT:
+        case SDL_KEYUP:
+        case SDL_MOUSEBUTTONUP: Translate(e); break;
+        default: break;
+        }
+        DrawPending();
+        PaintDialogs();
+    }
+
+    // Keys let go while the box had the keyboard: their key-ups went to the box.
+    void ReleaseKeysLetGo()
+    {
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        bool down[256] = {};
+        for (int sc = 0; state && sc < count; ++sc) {
+            if (!state[sc]) continue;
+            const uint32_t vk = VkFromSdlKeycode(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));
+            if (vk < 256) down[vk] = true;
+        }
+        for (uint32_t vk = 1; vk < 256; ++vk)
+            if ((platform::GetKeyState(vk) & 0x8000) && !down[vk]) detail::QueueKey(vk, false, false);
     }
 
     void Translate(const SDL_Event& e)
@@ -502,7 +642,7 @@ private:
             return;
         }
         case SDL_MOUSEMOTION:
-            detail::QueueMove({e.motion.x, e.motion.y});
+            detail::QueueMove(EventToClient(e.motion.x, e.motion.y));
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -510,7 +650,7 @@ private:
                                : e.button.button == SDL_BUTTON_RIGHT ? 1
                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                        : -1;
-            detail::QueueButton(button, e.type == SDL_MOUSEBUTTONDOWN, {e.button.x, e.button.y});
+            detail::QueueButton(button, e.type == SDL_MOUSEBUTTONDOWN, EventToClient(e.button.x, e.button.y));
             return;
         }
         case SDL_MOUSEWHEEL: {
@@ -529,6 +669,7 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (WindowState* w = MainWindowState(); w && N(*w)) N(*w)->undrawn = true;
                 detail::InvalidateAll();
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -554,6 +695,7 @@ private:
     bool videoReady_ = false;
     uint32_t wakeEvent_ = static_cast<uint32_t>(-1);
     std::map<std::string, int> locks_;
+    std::thread::id windowThread_;
 };
 
 bool Push(SDL_Event& e)
@@ -614,6 +756,8 @@ bool InjectMove(int32_t x, int32_t y)
     e.motion.y = y;
     return Push(e);
 }
+
+void UseOwnMessageBoxOnly(bool on) { g_ownBoxOnly = on; }
 
 bool InjectClose()
 {

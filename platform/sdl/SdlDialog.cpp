@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,29 @@ void PaintStatic(DialogState& d, Native& n, const ControlState& c)
     Text(n, inner, x, border ? MiddleY(n, inner) : inner.top, s, kInk);
 }
 
+void PaintButtonAt(Native& n, const Rect& r, const std::string& label, bool pressed, bool focused)
+{
+    Fill(n, r, pressed ? kButtonPressed : kButtonFace);
+    Frame(n, r, pressed || focused ? kFocusFrame : kButtonFrame);
+    Text(n, r, r.left + (r.right - r.left - Extent(n, label)) / 2, MiddleY(n, r), label, kInk);
+}
+
 void PaintButton(const DialogState& d, Native& n, const ControlState& c, int index)
 {
-    const bool pressed = d.pressed == index;
-    Fill(n, c.rect, pressed ? kButtonPressed : kButtonFace);
-    Frame(n, c.rect, pressed || d.focus == index ? kFocusFrame : kButtonFrame);
-    const std::string s = Shown(c.text);
-    Text(n, c.rect, c.rect.left + (c.rect.right - c.rect.left - Extent(n, s)) / 2, MiddleY(n, c.rect), s, kInk);
+    PaintButtonAt(n, c.rect, Shown(c.text), d.pressed == index, d.focus == index);
+}
+
+// The painted pixels into the window.
+void ShowPixels(Native& n)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(n.window);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(n.pixels.data(), n.width, n.height, 32, n.width * 4,
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (target && source) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(n.window);
+    }
+    if (source) SDL_FreeSurface(source);
 }
 
 void PaintEdit(const DialogState& d, Native& n, const ControlState& c, int index)
@@ -170,14 +187,7 @@ void Paint(DialogState& d)
     }
     n->dirty = false;
     n->lastPaint = SDL_GetTicks();
-    SDL_Surface* target = SDL_GetWindowSurface(n->window);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(n->pixels.data(), n->width, n->height, 32, n->width * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (target && source) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
-        SDL_UpdateWindowSurface(n->window);
-    }
-    if (source) SDL_FreeSurface(source);
+    ShowPixels(*n);
 }
 
 // On the desktop where it fits: a dialog placed above or left of the screen would have
@@ -249,6 +259,123 @@ public:
         Paint(d);
     }
 };
+
+// --- A message box of our own, for when SDL cannot show its box -----------------------
+
+constexpr int32_t kBoxMargin = 16;
+constexpr int32_t kBoxButtonWidth = 80;
+constexpr int32_t kBoxButtonHeight = 24;
+constexpr int32_t kBoxButtonGap = 8;
+
+struct OwnBox {
+    Native n; // its window, font and pixels
+    std::vector<std::string> lines; // Shift-JIS
+    std::vector<sdl::BoxButton> buttons;
+    std::vector<Rect> buttonRects;
+    int focus = 0;
+    int pressed = -1;
+    int escape = -1; // the button Esc and the close box choose; -1 none
+    int chosen = 0;
+};
+
+OwnBox* g_box = nullptr; // the box on the screen, for tests
+void (*g_boxShown)() = nullptr;
+
+// The text in lines: its own line ends, and lines wider than the box may be broken
+// between characters.
+std::vector<std::string> BoxLines(const Native& n, const std::string& text, int32_t maxWidth)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            out.push_back(line);
+            line.clear();
+            continue;
+        }
+        if (text[i] == '\r') continue;
+        const size_t len = IsSjisLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        const std::string ch = text.substr(i, len);
+        if (!line.empty() && Extent(n, line + ch) > maxWidth) {
+            out.push_back(line);
+            line.clear();
+        }
+        line += ch;
+        i += len - 1;
+    }
+    return out;
+}
+
+void PaintBox(OwnBox& b)
+{
+    Native& n = b.n;
+    n.pixels.assign(size_t(n.width) * size_t(n.height), kFace);
+    // A frame of its own: without a window manager nothing else marks its edge.
+    Frame(n, {0, 0, n.width, n.height}, kStaticFrame);
+    const Rect all{1, 1, n.width - 1, n.height - 1};
+    const int32_t lineHeight = n.metrics.height + 4;
+    for (size_t i = 0; i < b.lines.size(); ++i)
+        Text(n, all, kBoxMargin, kBoxMargin + int32_t(i) * lineHeight, b.lines[i], kInk);
+    for (size_t i = 0; i < b.buttons.size(); ++i) {
+        const Rect& r = b.buttonRects[i];
+        PaintButtonAt(n, r, b.buttons[i].label, b.pressed == int(i), b.focus == int(i));
+        if (b.focus == int(i)) Frame(n, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kFocusFrame);
+    }
+    ShowPixels(n);
+    n.dirty = false;
+}
+
+int ButtonAt(const OwnBox& b, Point p)
+{
+    for (size_t i = 0; i < b.buttonRects.size(); ++i) {
+        const Rect& r = b.buttonRects[i];
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return int(i);
+    }
+    return -1;
+}
+
+void BoxEvent(OwnBox& b, const SDL_Event& e)
+{
+    const int count = int(b.buttons.size());
+    switch (e.type) {
+    case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: b.chosen = b.buttons[size_t(b.focus)].id; break;
+        case SDLK_ESCAPE:
+            if (b.escape >= 0) b.chosen = b.buttons[size_t(b.escape)].id;
+            break;
+        case SDLK_LEFT:
+        case SDLK_UP: b.focus = (b.focus + count - 1) % count; break;
+        case SDLK_RIGHT:
+        case SDLK_DOWN: b.focus = (b.focus + 1) % count; break;
+        case SDLK_TAB: b.focus = (e.key.keysym.mod & KMOD_SHIFT) ? (b.focus + count - 1) % count : (b.focus + 1) % count; break;
+        default: break;
+        }
+        b.n.dirty = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            b.pressed = ButtonAt(b, {e.button.x, e.button.y});
+            if (b.pressed >= 0) b.focus = b.pressed;
+            b.n.dirty = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && b.pressed >= 0) {
+            if (ButtonAt(b, {e.button.x, e.button.y}) == b.pressed) b.chosen = b.buttons[size_t(b.pressed)].id;
+            b.pressed = -1;
+            b.n.dirty = true;
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE && b.escape >= 0) b.chosen = b.buttons[size_t(b.escape)].id;
+        b.n.dirty = true;
+        break;
+    default: break;
+    }
+}
 
 DialogState* ByWindowId(uint32_t id)
 {
@@ -373,6 +500,77 @@ bool RouteDialogEvent(const SDL_Event& e)
 
 void PaintDialogs() { PaintDue(false); }
 
+int OwnMessageBox(const std::string& textSjis, const std::string& captionSjis, const std::vector<BoxButton>& buttons,
+                  int defaultIndex, int escapeIndex, const SDL_Rect* over, const std::function<void(const SDL_Event&)>& other)
+{
+    if (buttons.empty() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+    OwnBox b;
+    b.buttons = buttons;
+    b.focus = std::clamp(defaultIndex, 0, int(buttons.size()) - 1);
+    b.escape = escapeIndex;
+    LogFont f;
+    f.height = -12;
+    f.charSet = kShiftJisCharset;
+    std::strncpy(f.faceName, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", sizeof f.faceName - 1); // ＭＳ ゴシック
+    Native& n = b.n;
+    n.font = CreateFontIndirect(f);
+    GetTextMetrics(n.font, &n.metrics);
+    SDL_Rect usable{0, 0, 800, 600};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    b.lines = BoxLines(n, textSjis, std::max(200, std::min(640, usable.w - 4 * kBoxMargin)));
+    int32_t textWidth = 0;
+    for (const std::string& line : b.lines) textWidth = std::max(textWidth, Extent(n, line));
+    int32_t buttonsWidth = -kBoxButtonGap;
+    std::vector<int32_t> widths;
+    for (const BoxButton& button : buttons) {
+        widths.push_back(std::max(kBoxButtonWidth, Extent(n, button.label) + 20));
+        buttonsWidth += widths.back() + kBoxButtonGap;
+    }
+    const int32_t lineHeight = n.metrics.height + 4;
+    const int32_t width = std::max({textWidth, buttonsWidth, 160}) + 2 * kBoxMargin;
+    const int32_t buttonTop = kBoxMargin + int32_t(b.lines.size()) * lineHeight + kBoxMargin;
+    const int32_t height = buttonTop + kBoxButtonHeight + kBoxMargin;
+    int32_t x = (width - buttonsWidth) / 2;
+    for (int32_t w : widths) {
+        b.buttonRects.push_back({x, buttonTop, x + w, buttonTop + kBoxButtonHeight});
+        x += w + kBoxButtonGap;
+    }
+    n.width = width;
+    n.height = height;
+    // Over the owner when it shows, else in the middle of the screen.
+    const SDL_Rect area = over ? *over : usable;
+    const int32_t left = std::max(usable.x, area.x + (area.w - width) / 2);
+    const int32_t top = std::max(usable.y, area.y + (area.h - height) / 2);
+    n.window = SDL_CreateWindow(SjisToUtf8(captionSjis).c_str(), left, top, width, height,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!n.window) {
+        DeleteFont(n.font);
+        return 0;
+    }
+    n.windowId = SDL_GetWindowID(n.window);
+    // The keyboard goes back where it was: without a window manager nobody else gives it.
+    SDL_Window* hadKeyboard = SDL_GetKeyboardFocus();
+    SDL_ShowWindow(n.window);
+    SDL_RaiseWindow(n.window);
+    SDL_SetWindowInputFocus(n.window);
+    PaintBox(b);
+    g_box = &b;
+    if (g_boxShown) g_boxShown();
+    while (b.chosen == 0) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 50)) {
+            if (EventWindowId(e) == n.windowId) BoxEvent(b, e);
+            else other(e);
+        }
+        if (n.dirty && b.chosen == 0) PaintBox(b);
+    }
+    g_box = nullptr;
+    SDL_DestroyWindow(n.window);
+    DeleteFont(n.font);
+    if (hadKeyboard) SDL_SetWindowInputFocus(hadKeyboard);
+    return b.chosen;
+}
+
 bool InjectDialogButton(WindowHandle dialog, uint8_t sdlButton, bool down, int32_t x, int32_t y)
 {
     SDL_Event e{};
@@ -418,6 +616,47 @@ bool DialogPicture(WindowHandle dialog, std::vector<uint32_t>* pixels, int32_t* 
     if (width) *width = n->width;
     if (height) *height = n->height;
     return true;
+}
+
+void OnMessageBoxShown(void (*shown)()) { g_boxShown = shown; }
+
+bool MessageBoxPicture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height)
+{
+    if (!g_box) return false;
+    if (pixels) *pixels = g_box->n.pixels;
+    if (width) *width = g_box->n.width;
+    if (height) *height = g_box->n.height;
+    return true;
+}
+
+bool InjectMessageBoxKey(int32_t sdlKeycode)
+{
+    if (!g_box) return false;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = g_box->n.windowId;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sdlKeycode;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sdlKeycode);
+    return Push(e);
+}
+
+bool InjectMessageBoxClick(int button)
+{
+    if (!g_box || button < 0 || size_t(button) >= g_box->buttonRects.size()) return false;
+    const Rect& r = g_box->buttonRects[size_t(button)];
+    SDL_Event e{};
+    e.button.windowID = g_box->n.windowId;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.x = (r.left + r.right) / 2;
+    e.button.y = (r.top + r.bottom) / 2;
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.state = SDL_PRESSED;
+    if (!Push(e)) return false;
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    return Push(e);
 }
 
 } // namespace sdl

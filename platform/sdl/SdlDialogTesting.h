@@ -19,4 +19,11 @@ void PaintDialogsNow();
 // The last painted picture, 0x00RRGGBB words; false when the dialog has no window.
 bool DialogPicture(WindowHandle dialog, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
 
+// Our own message box: called each time one is shown (null: none); its picture, and
+// events for it while it shows (button is its index, left to right).
+void OnMessageBoxShown(void (*shown)());
+bool MessageBoxPicture(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+bool InjectMessageBoxKey(int32_t sdlKeycode);
+bool InjectMessageBoxClick(int button);
+
 } // namespace platform::sdl

@@ -15,5 +15,7 @@ bool InjectMove(int32_t x, int32_t y);
 bool InjectClose();
 // The main window gains or loses the keyboard focus.
 bool InjectFocus(bool gained);
+// Message boxes skip SDL's own box and show ours (platform/sdl/SdlDialogTesting.h).
+void UseOwnMessageBoxOnly(bool on);
 
 } // namespace platform::sdl

@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "PlatformTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SdlTesting.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/support/DisplayGate.h"
 
 using namespace platform;
@@ -155,6 +160,103 @@ TEST_F(SdlWindow, CloseBoxEndsInDestroy)
     sdl::InjectClose();
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     EXPECT_EQ(Inbox().back().message, WM_DESTROY);
+}
+
+// A picture with a mark of its own colour in each corner, on grey.
+std::vector<uint32_t> CornerPicture()
+{
+    std::vector<uint32_t> px(800 * 600, 0x404040);
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (int c = 0; c < 4; ++c) {
+        const int x0 = c % 2 ? 784 : 0, y0 = c / 2 ? 584 : 0;
+        for (int y = y0; y < y0 + 16; ++y)
+            for (int x = x0; x < x0 + 16; ++x) px[size_t(y) * 800 + size_t(x)] = colours[c];
+    }
+    return px;
+}
+
+// With or without a window manager, full screen covers the desktop with the whole
+// picture, scaled and letterboxed, and clicks come back in picture coordinates.
+TEST_F(SdlWindow, FullScreenShowsTheWholePictureScaledAndMapsClicks)
+{
+    VELM_NEED_DISPLAY(std::system("command -v xwd >/dev/null") == 0, "xwd");
+    for (const bool atStart : {false, true}) {
+        SCOPED_TRACE(atStart ? "full screen before the window shows" : "full screen asked while it shows");
+        window = CreateMainWindow("full screen", plat_test::RecordingProc);
+        ASSERT_NE(window, 0u);
+        // The settings may ask for full screen before the window first shows.
+        if (atStart) {
+            ASSERT_TRUE(SetFullScreen(window, true));
+            ASSERT_TRUE(SetClientSizeCentred(window, 800, 600));
+        }
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (!atStart) {
+            ASSERT_TRUE(SetClientSizeCentred(window, 800, 600));
+            ASSERT_TRUE(SetFullScreen(window, true));
+        }
+        const std::vector<uint32_t> picture = CornerPicture();
+        const Picture shown{picture.data(), 800, 600, 800 * 4, DibFamily::Xrgb8888};
+        // Presented and pumped for a while: a window manager, if any, takes its time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        PumpUntil([&] {
+            Present(window, shown);
+            return std::chrono::steady_clock::now() > until;
+        });
+        const std::filesystem::path shot =
+            std::filesystem::temp_directory_path() /
+            ("velm_sdl_full_screen_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".xwd");
+        ASSERT_EQ(std::system(("xwd -root -silent > '" + shot.string() + "'").c_str()), 0);
+        const std::string dump = e2e::ReadAll(shot);
+        std::filesystem::remove(shot);
+
+        const DisplayMode desk = GetDesktopMode();
+        const double scale = std::min(desk.width / 800.0, desk.height / 600.0);
+        const int pw = int(800 * scale), ph = int(600 * scale);
+        const int ox = (desk.width - pw) / 2, oy = (desk.height - ph) / 2;
+        const int in = int(8 * scale); // the middle of a corner mark
+        EXPECT_EQ(e2e::XwdPixel(dump, ox + in, oy + in), 0xFF0000u) << "top left";
+        EXPECT_EQ(e2e::XwdPixel(dump, ox + pw - 1 - in, oy + in), 0x00FF00u) << "top right";
+        EXPECT_EQ(e2e::XwdPixel(dump, ox + in, oy + ph - 1 - in), 0x0000FFu) << "bottom left";
+        EXPECT_EQ(e2e::XwdPixel(dump, ox + pw - 1 - in, oy + ph - 1 - in), 0xFFFFFFu) << "bottom right";
+        EXPECT_EQ(e2e::XwdPixel(dump, desk.width / 2, desk.height / 2), 0x404040u) << "the middle";
+        if (oy > 2) {
+            EXPECT_EQ(e2e::XwdPixel(dump, desk.width / 2, oy / 2), 0u) << "the bar above";
+        }
+        if (ox > 2) {
+            EXPECT_EQ(e2e::XwdPixel(dump, ox / 2, desk.height / 2), 0u) << "the bar at the left";
+        }
+
+        // A click on the bottom right mark: its place in the picture.
+        Inbox().clear();
+        sdl::InjectButton(1, true, ox + pw - 1 - in, oy + ph - 1 - in);
+        sdl::InjectButton(1, false, ox + pw - 1 - in, oy + ph - 1 - in);
+        ASSERT_TRUE(PumpUntil([&] { return Received(WM_LBUTTONUP, 0); }));
+        for (const auto& r : Inbox()) {
+            if (r.message != WM_LBUTTONDOWN) continue;
+            const int x = int(r.lParam & 0xFFFF), y = int((r.lParam >> 16) & 0xFFFF);
+            EXPECT_GE(x, 784);
+            EXPECT_LT(x, 800);
+            EXPECT_GE(y, 584);
+            EXPECT_LT(y, 600);
+        }
+
+        // Back in a window: the picture as it is, where the window is.
+        ASSERT_TRUE(SetFullScreen(window, false));
+        const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        PumpUntil([&] {
+            Present(window, shown);
+            return std::chrono::steady_clock::now() > back;
+        });
+        Point origin{0, 0};
+        ASSERT_TRUE(ScreenToClient(window, &origin));
+        ASSERT_EQ(std::system(("xwd -root -silent > '" + shot.string() + "'").c_str()), 0);
+        const std::string windowed = e2e::ReadAll(shot);
+        std::filesystem::remove(shot);
+        EXPECT_EQ(e2e::XwdPixel(windowed, 8 - origin.x, 8 - origin.y), 0xFF0000u) << "top left";
+        EXPECT_EQ(e2e::XwdPixel(windowed, 791 - origin.x, 591 - origin.y), 0xFFFFFFu) << "bottom right";
+        EXPECT_EQ(e2e::XwdPixel(windowed, 400 - origin.x, 300 - origin.y), 0x404040u) << "the middle";
+        DestroyWindow(window);
+    }
 }
 
 } // namespace
