@@ -284,10 +284,16 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
 }
 
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size) {
+    return WriteWholeFileAtomic(path, data, size, nullptr);
+}
+
+bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size, WriteFailure* why) {
+    if (why) *why = WriteFailure::Create;
     const std::string dst = NativePath(path);
     std::string tmp = dst + ".tmp-XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
+    if (why) *why = WriteFailure::Write;
     bool ok = true;
     std::size_t off = 0;
     while (off < size) {
@@ -304,6 +310,7 @@ bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t s
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp.c_str(), dst.c_str()) != 0) ok = false;
     if (!ok) unlink(tmp.c_str());
+    if (ok && why) *why = WriteFailure::None;
     return ok;
 }
 
