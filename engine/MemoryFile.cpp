@@ -39,7 +39,7 @@ EngineError MemoryFile::SaveToFile(const char* name, uint32_t n) {
     // Written beside the target and renamed over it, so a failure never leaves a
     // half-written file in place of the old one.
     platform::WriteFailure why = platform::WriteFailure::None;
-    if (platform::WriteWholeFileAtomic(name, buffer_, n, &why)) return kEngineOk;
+    if (platform::WriteWholeFileAtomicWithReason(name, buffer_, n, &why)) return kEngineOk;
     return why == platform::WriteFailure::Create ? kEngineErrorOpen : kEngineErrorIo;
 }
 

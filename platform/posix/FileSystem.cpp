@@ -284,10 +284,10 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
 }
 
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size) {
-    return WriteWholeFileAtomic(path, data, size, nullptr);
+    return WriteWholeFileAtomicWithReason(path, data, size, nullptr);
 }
 
-bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size, WriteFailure* why) {
+bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why) {
     if (why) *why = WriteFailure::Create;
     const std::string dst = NativePath(path);
     std::string tmp = dst + ".tmp-XXXXXX";
