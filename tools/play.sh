@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh play
 cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELM_TESTS=OFF -DVELM_BENCH=OFF >/dev/null
 cmake --build build-play -j "$(nproc)"
-game=build-play/demo/game
+game=$PWD/build-play/demo/game
 if [ ! -x "$game/velm" ]; then
   echo "play.sh: the demo game was not built ($game/velm is missing)" >&2
   exit 1
@@ -16,7 +16,7 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${VELM_PLATFORM:-}" != headless ]; then
   cat >&2 <<MSG
 play.sh: there is no display to open the game's window on.
-  Run it on a virtual display:   xvfb-run -s '-screen 0 1024x768x24' bash tools/play.sh
+  Run it on a virtual display:   xvfb-run -a -s '-screen 0 1024x768x24' bash tools/play.sh
   or headless, with a few scripted inputs, saving every frame as a PNG:
     printf '3500 press DOWN\n+300 press RETURN\n+4000 click left 400 300\n+3000 click left 400 300\n' > /tmp/velm-input.txt
     cd $game && VELM_PLATFORM=headless VELM_HEADLESS_INPUT=/tmp/velm-input.txt \\
