@@ -1,6 +1,7 @@
 #pragma once
 // The running-scenario display: a modeless dialog of 26 lines in which the interpreter
-// shows the script source around the line it runs, the current one in the twelfth.
+// shows the script source around the line it runs, the current one in the thirteenth
+// (control 1223), beside the "＊".
 #include <cstdint>
 
 #include "platform/Dialog.h"

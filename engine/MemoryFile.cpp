@@ -38,7 +38,9 @@ EngineError MemoryFile::SaveToFile(const char* name, uint32_t n) {
     if (n == 0) return kEngineErrorArgument;
     // Written beside the target and renamed over it, so a failure never leaves a
     // half-written file in place of the old one.
-    return platform::WriteWholeFileAtomic(name, buffer_, n) ? kEngineOk : kEngineErrorIo;
+    platform::WriteFailure why = platform::WriteFailure::None;
+    if (platform::WriteWholeFileAtomicWithReason(name, buffer_, n, &why)) return kEngineOk;
+    return why == platform::WriteFailure::Create ? kEngineErrorOpen : kEngineErrorIo;
 }
 
 EngineError MemoryFile::LoadFromFile(const char* name, uint32_t n) {

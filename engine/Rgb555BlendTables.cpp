@@ -2,8 +2,15 @@
 
 unsigned char g_Rgb555BlendTables[kRgb555BlendTablesSize];
 
+namespace {
+int32_t g_builds = 0;
+}
+
+int32_t Rgb555BlendTableBuilds() { return g_builds; }
+
 // Every division discards its remainder, each quotient before it is used further.
 void BuildRgb555BlendTables() {
+    ++g_builds;
     unsigned char* const multiplyMasked = g_Rgb555BlendTables + kRgb555BlendMultiplyMasked;
     unsigned char* const alpha = g_Rgb555BlendTables + kRgb555BlendAlpha;
     for (int d = 0; d < 32; ++d)

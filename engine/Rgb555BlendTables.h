@@ -16,3 +16,5 @@ extern unsigned char g_Rgb555BlendTables[kRgb555BlendTablesSize];
 
 // Fills the tables; the first 16-bit drawing surface calls it once.
 void BuildRgb555BlendTables();
+// How many times the tables were filled since the program started.
+int32_t Rgb555BlendTableBuilds();

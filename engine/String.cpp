@@ -10,6 +10,12 @@ int32_t g_StringGrowStep = 16;
 
 namespace {
 int32_t Length(const char* text) { return static_cast<int32_t>(std::strlen(text)); }
+
+// The recorded text and a terminator: after Fill the byte at the length is not one.
+void CopyText(char* to, const char* from, int32_t length) {
+    std::memcpy(to, from, size_t(length));
+    to[length] = '\0';
+}
 }  // namespace
 
 String::String() {
@@ -46,10 +52,8 @@ String String::StringFromText(const char* text, int32_t minimum) {
 String::String(const String& other) : String(NoBuffer{}) {
     if (!other.text_) return;
     Reallocate(other.capacity_);
-    if (text_) {
-        std::memcpy(text_, other.text_, size_t(other.length_) + 1);
-        length_ = other.length_;
-    }
+    if (text_) CopyText(text_, other.text_, other.length_);
+    length_ = text_ ? other.length_ : 0;
 }
 
 String& String::operator=(const String& other) {
@@ -102,7 +106,7 @@ void String::Reallocate(int32_t n) {
         capacity_ = length_ = 0;
         return;
     }
-    if (text_) std::memcpy(fresh, text_, size_t(length_) + 1);
+    if (text_) CopyText(fresh, text_, length_);
     else fresh[0] = '\0';
     delete[] text_;
     text_ = fresh;

@@ -268,8 +268,11 @@ void TextTypesetter::BuildLine() {
     const int32_t limit = Limit();
     const bool hanging = (m_flags & kFlagHanging) != 0;
     while (!m_pendingNewLine && At(m_readPos)) {
-        // An over-long word on an empty line is broken at the limit instead.
-        if ((m_flags & kFlagWordWrap) && WordOverflows() == 1 && !m_lineEmpty) {
+        // From the left margin or before it a new line gives no more room: what does not
+        // fit there is placed anyway (an over-long word is broken at the limit), so the
+        // text always moves on. Anywhere else it waits for the next line.
+        const bool noRoomGained = x <= m_style.leftMargin;
+        if ((m_flags & kFlagWordWrap) && WordOverflows() == 1 && !noRoomGained) {
             m_pendingNewLine = true;
             break;
         }
@@ -281,13 +284,11 @@ void TextTypesetter::BuildLine() {
         if (x < limit) {
             m_line.Append(ch);
             m_readPos += n;
-            m_lineEmpty = false;
         } else {
             m_pendingNewLine = true;
-            if ((hanging && n == 2 && IsKinsoku(lead, At(m_readPos + 1))) || m_lineEmpty) {
+            if ((hanging && n == 2 && IsKinsoku(lead, At(m_readPos + 1))) || noRoomGained) {
                 m_line.Append(ch);
                 m_readPos += n;
-                m_lineEmpty = false;
             }
         }
         if (At(m_readPos) == '@') break;
@@ -308,7 +309,6 @@ void TextTypesetter::BeginLine() {
     m_pendingNewLine = false;
     m_extraGap = 0;
     m_style.lineHeight = m_baseStyle.lineHeight;
-    m_lineEmpty = true;
 }
 
 void TextTypesetter::NewLine() {
@@ -317,7 +317,6 @@ void TextTypesetter::NewLine() {
     m_extraGap = 0;
     m_wordEnd = 0;
     m_pendingNewLine = false;
-    m_lineEmpty = true;
 }
 
 EngineError TextTypesetter::DrawLine(const char* text) {

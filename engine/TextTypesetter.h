@@ -93,9 +93,6 @@ protected:
     bool m_finished = false;
     bool m_pendingNewLine = false;
     int32_t m_extraGap = 0;
-    // Nothing has been placed on the current line yet: its first character goes on it
-    // whatever its width, so a narrow surface still makes progress.
-    bool m_lineEmpty = true;
     TextStyle m_baseStyle;
     TextStyle m_style;
     std::optional<std::string> m_variables[kVariableCount];

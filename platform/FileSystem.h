@@ -50,6 +50,9 @@ bool ReplaceFile(std::string_view from, std::string_view to);
 // Writes a whole file safely: to a temporary beside it, then renamed over it, so the
 // old file stays whole when anything fails.
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size);
+// The same, telling a file that could not be created from a failure after it was made.
+enum class WriteFailure { None, Create, Write };
+bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why);
 bool ReadWholeFile(std::string_view path, std::string* bytes);
 
 // Windows wildcard listing ("*.*" matches names without a dot too; case-insensitive).

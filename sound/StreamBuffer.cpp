@@ -37,8 +37,9 @@ StreamBuffer::~StreamBuffer() { StreamBuffer::Release(); }
 
 uint32_t StreamBuffer::SegmentSizeFor(uint32_t bps, uint32_t align) {
   if (align == 0) return 0;
-  // A whole number of bytes (4 s / 16 can be fractional, e.g. 11,025 Hz mono): the ring
-  // is then exactly 16 segments, which for 1-, 2- and 4-byte blocks is whole blocks.
+  // A whole number of bytes (4 s / 16 can be fractional, e.g. 11,025 Hz 8-bit mono), so
+  // the ring is exactly 16 segments: a multiple of 16 bytes, whole blocks of 1, 2 or 4.
+  // A segment need not be (11,025 Hz 16-bit stereo gives 11,025 bytes, 2756.25 blocks).
   return bps * 4 / kSegments;
 }
 

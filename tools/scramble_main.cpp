@@ -2,11 +2,12 @@
 //   scramble encode IN OUT      OUT is 20 bytes longer than IN
 //   scramble decode IN OUT      fails on a file that is not a scrambled block
 // Paths are host paths.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "engine/StreamScrambler.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
     }
     StreamScrambler scrambler;
     if (argv[1][0] == 'e') {
-        platform::SRand(uint32_t(std::time(nullptr)));
+        // A seed of whole seconds gives files scrambled in the same second one key.
+        std::random_device entropy;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        platform::SRand(entropy() ^ uint32_t(now) ^ uint32_t(uint64_t(now) >> 32));
         if (const EngineError e = scrambler.EncodeFile(&input, &output))
             return Fail("cannot encode (code " + std::to_string(e) + ")");
     } else if (const EngineError e = scrambler.DecodeFile(&input, &output)) {

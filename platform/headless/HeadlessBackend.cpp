@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -434,8 +435,13 @@ public:
         if (!s.captureFolder.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%06u.png", s.presents);
-            if (!WritePng(s.captureFolder + name, out, w.clientWidth, w.clientHeight))
-                Log("capture failed " + s.captureFolder + name);
+            // A folder that is not there yet is made.
+            const std::string path = s.captureFolder + name;
+            std::error_code ec;
+            if (!WritePng(path, out, w.clientWidth, w.clientHeight) &&
+                (!std::filesystem::create_directories(s.captureFolder, ec) ||
+                 !WritePng(path, out, w.clientWidth, w.clientHeight)))
+                Log("capture failed " + path);
         }
     }
 

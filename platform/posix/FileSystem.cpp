@@ -315,10 +315,16 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
 }
 
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size) {
+    return WriteWholeFileAtomicWithReason(path, data, size, nullptr);
+}
+
+bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why) {
+    if (why) *why = WriteFailure::Create;
     const std::string dst = NativePath(path);
     std::string tmp = dst + ".tmp-XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
+    if (why) *why = WriteFailure::Write;
     bool ok = true;
     std::size_t off = 0;
     while (off < size) {
@@ -335,6 +341,7 @@ bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t s
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp.c_str(), dst.c_str()) != 0) ok = false;
     if (!ok) unlink(tmp.c_str());
+    if (ok && why) *why = WriteFailure::None;
     return ok;
 }
 

@@ -66,7 +66,10 @@ TEST_F(DebugWindows, ModeSixShowsTheChangedFlagHighlightedAndTheRunningLine)
     EXPECT_NE(set, std::string::npos);
     EXPECT_NE(add, std::string::npos);
     EXPECT_LT(set, add);
-    // The line being run is in the twelfth line of the display.
+    // The line being run is in the thirteenth line of the display (1223), beside the "＊";
+    // the twelfth (1222) shows a line there at the step that runs the line after it.
+    EXPECT_NE(log.find("dialog 2 item 1223 \"1 FlagSet f3 7\\x0D\""), std::string::npos);
+    EXPECT_NE(log.find("dialog 2 item 1223 \"4 FlagAdd f3 1\\x0D\""), std::string::npos);
     EXPECT_NE(log.find("dialog 2 item 1222 \"1 FlagSet f3 7\\x0D\""), std::string::npos);
     EXPECT_NE(log.find("dialog 2 item 1222 \"4 FlagAdd f3 1\\x0D\""), std::string::npos);
 }

@@ -35,9 +35,13 @@ void Tick() {
     if (g_onTick) g_onTick(g_ticks);
 }
 
+// Called for each test message the window receives (during a run: between its steps).
+std::function<void()> g_onMessage;
+
 platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp) {
     if (m == kTestMessage) {
         ++g_messages;
+        if (g_onMessage) g_onMessage();
         return 0;
     }
     return platform::DefWindowProc(w, m, wp, lp);
@@ -87,6 +91,7 @@ protected:
     }
     void TearDown() override {
         g_onTick = nullptr;
+        g_onMessage = nullptr;
         g_Transition.SetSoundTick(nullptr);
         g_Transition.image = nullptr;
         g_Transition.work = nullptr;
@@ -258,6 +263,40 @@ TEST_P(TransitionEffectsTest, SingleBlendStaysOnTheScreen) {
             EXPECT_NE(Get(Back(), x, y), New(x, y));
     }
     EXPECT_EQ(g_ticks, 0);
+}
+
+// 16-bit: the alpha table at m = 64 >> 3 = 8 of 31, each channel (old·23 + new·8) / 31.
+TEST_P(TransitionEffectsTest, SingleBlendOfTheSixteenBitFamilyUsesTheAlphaTable) {
+    if (!Is16()) GTEST_SKIP();
+    Run(25);
+    for (auto [x, y] : {std::pair{0, 0}, {123, 45}, {799, 599}, {37, 411}}) {
+        const uint32_t o = Old(x, y), n = New(x, y);
+        uint32_t want = 0;
+        for (uint32_t c = 0; c < 15; c += 5) want |= ((((o >> c) & 31) * 23 + ((n >> c) & 31) * 8) / 31) << c;
+        EXPECT_EQ(Get(Back(), x, y), want) << x << "," << y;
+    }
+}
+
+// A message dispatched between steps that asks for another transition is refused: the
+// run goes on with its own picture and ends on it.
+TEST_P(TransitionEffectsTest, ARunStartedFromInsideARunIsRefused) {
+    DrawingSurface* other = Make();
+    other->FillRect(0x0000ff, nullptr);
+    std::vector<int32_t> nested;
+    g_onMessage = [&] {
+        EXPECT_EQ(g_Transition.IsRunning(), 1);
+        const Rect part{0, 0, 100, 100};
+        nested.push_back(g_Transition.Start(other, 0, nullptr, &part, nullptr));
+        nested.push_back(g_Transition.Start(other, 20, nullptr, nullptr, nullptr));
+    };
+    platform::PostMessage(window, kTestMessage, 0, 0);
+    EXPECT_EQ(Run(20), 1);
+    EXPECT_EQ(nested, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(g_Transition.IsRunning(), 0);
+    EXPECT_EQ(g_Transition.image, image);
+    EXPECT_EQ(Pixels(Back()), Pixels(image));
+    g_onMessage = nullptr;
+    EXPECT_EQ(Run(0), 1);  // after the run, another one starts
 }
 
 TEST_P(TransitionEffectsTest, CrossFadeStepsUseTheirAlphaAndNeverTheFullOne) {

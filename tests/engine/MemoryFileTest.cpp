@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -132,6 +134,26 @@ TEST(MemoryFile, SaveWritesUpToThePositionAndLoadReadsBack) {
     std::ofstream(empty, std::ios::binary).flush();
     EXPECT_EQ(back.LoadFromFile(empty.c_str(), 0), kEngineErrorNullPointer);
     platform::DeleteFile(empty);
+}
+
+// A file that cannot be created is 13; a failure once it was made (here the rename onto
+// a folder of the same name) is 14. Neither leaves anything behind.
+TEST(MemoryFile, SaveFailuresTellCreationFromWriting) {
+    MemoryStream s;
+    s.SetBufferSize(8);
+    s.WriteInt(7);
+    const std::string missing = TempName("no_such_folder") + "/save.sav";
+    EXPECT_EQ(s.SaveToFile(missing.c_str(), 0), kEngineErrorOpen);
+    const std::string folder = TempName("save_is_a_folder");
+    ASSERT_TRUE(platform::CreateDirectory(folder));
+    ASSERT_TRUE(platform::CreateDirectory(folder + "/save.sav"));
+    ASSERT_TRUE(platform::CreateDirectory(folder + "/save.sav/inside"));
+    EXPECT_EQ(s.SaveToFile((folder + "/save.sav").c_str(), 0), kEngineErrorIo);
+    const auto left = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    EXPECT_EQ(left, 1);  // only the folder "save.sav"
+    platform::RemoveDirectory(folder + "/save.sav/inside");
+    platform::RemoveDirectory(folder + "/save.sav");
+    platform::RemoveDirectory(folder);
 }
 
 TEST(File, ReadRulesAndNamedWritesTruncate) {

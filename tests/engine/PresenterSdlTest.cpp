@@ -21,7 +21,7 @@ platform::LResult Proc(platform::WindowHandle w, uint32_t m, platform::WParam wp
 class PresenterSdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VELM_NEED_DISPLAY(platform::SdlVideoAvailable(), "display");
+        VELM_NEED_DISPLAY(test_display::SdlDisplay(), "display");
         ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Sdl));
         m_window = platform::CreateMainWindow("presenter test", Proc);
         ASSERT_NE(m_window, 0u);

@@ -114,3 +114,25 @@ TEST(String, FillKeepsTheRecordedLength) {
     EXPECT_EQ(s.GetLength(), 2);
     EXPECT_EQ(std::string(s.GetText()).size(), size_t(s.GetCapacity() - 1));
 }
+
+// After a fill the byte at the recorded length is the fill character: a copy or a new
+// buffer carries the recorded text and ends it inside its own buffer.
+TEST(String, CopiesAfterAFillEndInsideTheirBuffer) {
+    String s = String::StringFromText("ab");
+    s.Fill('z');
+    const String copy(s);
+    EXPECT_EQ(copy.GetLength(), 2);
+    EXPECT_STREQ(copy.GetText(), "zz");
+    String assigned;
+    assigned = s;
+    EXPECT_STREQ(assigned.GetText(), "zz");
+    String grown = String::StringFromText("ab");
+    grown.Fill('z');
+    grown.Reallocate(40);
+    EXPECT_EQ(grown.GetCapacity(), 40);
+    EXPECT_STREQ(grown.GetText(), "zz");
+    grown.Fill('y');
+    grown.Reallocate(3);  // as small as the recorded text allows
+    EXPECT_EQ(grown.GetCapacity(), 3);
+    EXPECT_STREQ(grown.GetText(), "yy");
+}

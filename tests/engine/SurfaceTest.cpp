@@ -155,13 +155,14 @@ TEST_F(SurfaceTest, DibNeedsTheOwnersWindow) {
 }
 
 TEST_F(SurfaceTest, BlendTablesAreBuiltOnce) {
+    // A rebuild writes the same bytes, so the builds are counted.
     Presenter16 p;
     DrawingSurface* first = p.CreateDrawingSurface(0);
     ASSERT_NE(first, nullptr);
-    std::vector<unsigned char> before(g_Rgb555BlendTables, g_Rgb555BlendTables + kRgb555BlendTablesSize);
-    DrawingSurface* second = p.CreateDrawingSurface(1);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(std::memcmp(before.data(), g_Rgb555BlendTables, before.size()), 0);
+    const int32_t built = Rgb555BlendTableBuilds();
+    EXPECT_GE(built, 1);
+    for (int32_t kind : {0, 1, 2}) ASSERT_NE(p.CreateDrawingSurface(kind), nullptr);
+    EXPECT_EQ(Rgb555BlendTableBuilds(), built);
 }
 
 } // namespace

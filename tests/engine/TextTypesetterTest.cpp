@@ -117,6 +117,28 @@ TEST(TextTypesetterLayout, WordWrapUsesWidthPlusOne) {
     EXPECT_EQ(t.Placed("ab word"), (std::vector<LaidRun>{{"ab wor", 0, 0}, {"d", 0, 24}}));
 }
 
+// Placing a character that does not fit is only for a line that a new line would not
+// widen: after a pen move the text wraps, whole words included.
+TEST(TextTypesetterLayout, PenMovesPastTheLimitWrapInsteadOfPlacingAnyway) {
+    struct Case {
+        uint32_t flags;
+        std::string text;
+        std::vector<LaidRun> placed;
+    } cases[] = {
+        {257, "@LC030abc", {{"abc", 0, 24}}},
+        {257, "@PR180word", {{"word", 0, 24}}},
+        {TextTypesetter::kFlagHanging, "@PR180word", {{"word", 0, 24}}},
+        {257, "@PR180+", {{"+", 0, 24}}},
+        {257, "ab@PR170cd", {{"ab", 0, 0}, {"cd", 0, 24}}},
+        {257, "@PR100" + Repeat("x", 40), {{Repeat("x", 22), 0, 24}, {Repeat("x", 18), 0, 48}}},
+    };
+    for (const Case& c : cases) {
+        LayoutRecorder t;
+        t.SetFlags(c.flags);
+        EXPECT_EQ(t.Placed(c.text.c_str()), c.placed) << c.text << " flags " << c.flags;
+    }
+}
+
 TEST(TextTypesetterLayout, AlwaysProgressesOnLinesTooNarrow) {
     // An over-long word is broken at the limit rather than asking for new lines forever.
     LayoutRecorder t;

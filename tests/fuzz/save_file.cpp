@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzFolder.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     sc->SetSaveData(save);
     save->SetScenario(sc);
+    KeepScenarioFilesInFuzzFolder(*sc, save);
     save->loaded = 1;  // the slots in memory stand for the file
     for (int i = 0; i < kSaveSlotCount; ++i)
         save->ResetSlot(i);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzFolder.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioProgram.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Scenario* sc = new Scenario;
     static SaveData* save = new SaveData;
     sc->SetSaveData(save);
+    KeepScenarioFilesInFuzzFolder(*sc, save);
     if (size > kProgramBufferSize)
         return 0;
     sc->program.SetBufferSize(int32_t(size));

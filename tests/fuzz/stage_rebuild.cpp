@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FuzzFolder.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter32.h"
 #include "platform/Window.h"
@@ -68,6 +69,7 @@ struct World {
         svc.back->Create(800, 600);
         sc.SetServices(&svc);
         sc.SetSaveData(&save);
+        KeepScenarioFilesInFuzzFolder(sc, &save);
         sc.CreateStage(presenter.get());
     }
     platform::WindowHandle window = 0;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <initializer_list>
+
 #include "MessageTestSupport.h"
 
 namespace {
@@ -150,10 +153,154 @@ TEST_F(FrameTest, BacklogCountScrollVoicesAndRectangles) {
     EXPECT_EQ(window->backlogPosition, 0);
     // The backlog never changes the screen's mode or the wait icon.
     for (const std::string& c : host.calls) EXPECT_EQ(c.rfind("wait", 0), 0u) << c;
-    window->DrawBacklogControl(backBuffer, 4);
-    window->DrawBacklogControl(backBuffer, 6);
-    window->DrawBacklogControl(backBuffer, 8);
     window->ResetTextRect();
     EXPECT_EQ(window->textRect.left, 30);
     EXPECT_EQ(window->textRect.bottom, 590);
 }
+
+namespace {
+
+// A synthetic "p_message_log": a track, thumb columns whose pixels name their row, a
+// yellow voice icon with a half mask (normal) and a full one (lit), and a close button.
+class BacklogPageTest : public FrameTest {
+protected:
+    static constexpr uint32_t kTrack = 0x000040;
+    static constexpr uint32_t kIcon = 0xf0f000;
+    static constexpr uint32_t kClose = 0x00c0ff;
+    static uint32_t Normal(int32_t row) { return 0x100000u | uint32_t(row); }
+    static uint32_t Lit(int32_t row) { return 0x200000u | uint32_t(row); }
+
+    // FillRect takes a COLORREF (0x00BBGGRR); the checks read 0x00RRGGBB pixels.
+    static uint32_t Ref(uint32_t rgb) { return (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16 & 0xff); }
+    void SetUp() override {
+        FrameTest::SetUp();
+        DrawingSurface* log = window->surfaces[MessageWindow::kLogSheet];
+        ASSERT_EQ(log->Create(410, 1280), 0);
+        log->FillRect(0, nullptr);
+        const Rect track{0, 0, 32, 480}, icon{96, 0, 118, 22}, normalMask{96, 22, 118, 44}, litMask{96, 44, 118, 66};
+        log->FillRect(Ref(kTrack), &track);
+        for (int32_t r = 0; r < 480; ++r) {
+            const Rect normal{32, r, 64, r + 1}, lit{64, r, 96, r + 1};
+            log->FillRect(Ref(Normal(r)), &normal);
+            log->FillRect(Ref(Lit(r)), &lit);
+        }
+        log->FillRect(Ref(kIcon), &icon);
+        log->FillRect(0x808080, &normalMask);
+        log->FillRect(0xffffff, &litMask);
+        const Rect close{226, 872, 408, 906}, closeMask{226, 1246, 408, 1280};
+        log->FillRect(Ref(kClose), &close);
+        log->FillRect(0xffffff, &closeMask);
+        backBuffer->FillRect(0x404040, nullptr);
+    }
+    // Entry e holds (e % 3) + 1 letters, and a voice when it is listed.
+    void Push(int32_t count, std::initializer_list<int32_t> voiced) {
+        for (int32_t i = count - 1; i >= 0; --i) {
+            const bool voice = std::find(voiced.begin(), voiced.end(), i) != voiced.end();
+            window->PushMessage(voice ? "vo" : nullptr, nullptr, std::string(size_t(i % 3 + 1), 'W').c_str(), nullptr);
+        }
+        window->OpenBacklog();
+        ASSERT_EQ(window->backlogCount, count);
+    }
+    uint32_t At(int32_t x, int32_t y) { return Pixel32(backBuffer, x, y) & 0xFFFFFF; }
+    uint32_t Page(int32_t x, int32_t y) { return Pixel32(window->surfaces[MessageWindow::kLogPage], x, y) & 0xFFFFFF; }
+    // The right end of what is drawn over the page in rows y0..y1 (0: nothing).
+    int32_t InkEnd(int32_t y0, int32_t y1) {
+        int32_t end = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 20; x < 150; ++x)
+                if (At(x, y) != Page(x, y)) end = std::max(end, x + 1);
+        return end;
+    }
+    static uint32_t Masked(uint32_t d, uint32_t s, uint32_t m) {
+        uint32_t out = 0;
+        for (int32_t c = 0; c < 24; c += 8)
+            out |= ((((d >> c) & 0xff) * (255 - m) + ((s >> c) & 0xff) * m) >> 8) << c;
+        return out;
+    }
+    // The voice icon of row k through the normal (0x80) or lit (0xff) mask.
+    uint32_t Icon(int32_t k, uint32_t m) { return Masked(Page(170, 411 - 150 * k), kIcon, m); }
+    uint32_t IconPixel(int32_t k) { return At(170, 411 - 150 * k); }
+};
+
+TEST_F(BacklogPageTest, RowsThumbAndVoiceIconsOfAFullHistory) {
+    Push(10, {1, 7});
+    EXPECT_EQ(Page(400, 300), 0x222222u);  // the scene multiplied by 0x88
+    window->DrawBacklogPage(0);
+    EXPECT_EQ(At(600, 300), 0x222222u);
+    // Position 0: entries 0, 1, 2 (1, 2 and 3 letters) at y 400, 250 and 100; nothing
+    // between the rows.
+    const int32_t row0 = InkEnd(400, 422), row1 = InkEnd(250, 272), row2 = InkEnd(100, 122);
+    EXPECT_GT(row0, 20);
+    EXPECT_GT(row1, row0);
+    EXPECT_GT(row2, row1);
+    EXPECT_EQ(InkEnd(425, 448), 0);
+    EXPECT_EQ(InkEnd(275, 398), 0);
+    EXPECT_EQ(InkEnd(50, 98), 0);
+    EXPECT_EQ(IconPixel(1), Icon(1, 0x80));
+    EXPECT_EQ(IconPixel(0), Page(170, 411));
+    EXPECT_EQ(IconPixel(2), Page(170, 111));
+    // Count 10: a thumb of 60 rows (column rows 210..269), at y 480 for the newest page.
+    EXPECT_EQ(At(760, 479), kTrack);
+    EXPECT_EQ(At(760, 480), Normal(210));
+    EXPECT_EQ(At(788, 539), Normal(269));
+    window->DrawBacklogPage(1);  // dragging: the lit column
+    EXPECT_EQ(At(760, 480), Lit(210));
+
+    for (int i = 0; i < 9; ++i) window->ScrollBacklogBack();
+    ASSERT_EQ(window->backlogPosition, 7);
+    window->DrawBacklogPage(0);
+    // Entries 7, 8, 9 (2, 3 and 1 letters); the voice is now in the bottom row.
+    EXPECT_GT(InkEnd(250, 272), InkEnd(400, 422));
+    EXPECT_GT(InkEnd(400, 422), InkEnd(100, 122));
+    EXPECT_EQ(IconPixel(0), Icon(0, 0x80));
+    EXPECT_EQ(IconPixel(1), Page(170, 261));
+    EXPECT_EQ(At(760, 60), Normal(210));
+    EXPECT_EQ(At(760, 119), Normal(269));
+    EXPECT_EQ(At(760, 120), kTrack);
+
+    window->DrawBacklogControl(backBuffer, 5);
+    EXPECT_EQ(IconPixel(0), Icon(0, 0xff));
+    EXPECT_EQ(At(760, 60), Normal(210));
+    window->DrawBacklogControl(backBuffer, 4);
+    EXPECT_EQ(IconPixel(0), Icon(0, 0x80));
+    EXPECT_EQ(At(760, 60), Lit(210));
+    window->DrawBacklogControl(backBuffer, 6);  // a row without a voice: nothing lit
+    EXPECT_EQ(IconPixel(1), Page(170, 261));
+    EXPECT_EQ(At(760, 60), Normal(210));
+    const uint32_t under = At(600, 520);
+    window->DrawBacklogControl(backBuffer, 8);  // the lit close button at (590, 511)
+    EXPECT_EQ(At(590, 511), Masked(under, kClose, 0xff));
+    EXPECT_EQ(At(771, 544), Masked(under, kClose, 0xff));
+    EXPECT_EQ(At(589, 520), under);
+    EXPECT_EQ(At(600, 545), under);
+}
+
+TEST_F(BacklogPageTest, ThumbRowsAroundTheMiddleOfItsColumn) {
+    Push(24, {});
+    for (int i = 0; i < 10; ++i) window->ScrollBacklogBack();
+    window->DrawBacklogPage(0);
+    // h = 480 / 22 = 21.8: 21 rows from 240 - 10, at 60 + trunc(h * 11) = 299.
+    EXPECT_EQ(At(760, 298), kTrack);
+    EXPECT_EQ(At(760, 299), Normal(230));
+    EXPECT_EQ(At(760, 319), Normal(250));
+    EXPECT_EQ(At(760, 320), kTrack);
+}
+
+TEST_F(BacklogPageTest, ShortHistoriesHaveNoThumbOnThePageAndAFullOneOnHover) {
+    Push(2, {0});
+    window->DrawBacklogPage(0);
+    EXPECT_GT(InkEnd(400, 422), 20);
+    EXPECT_GT(InkEnd(250, 272), 20);
+    EXPECT_EQ(InkEnd(100, 122), 0);
+    EXPECT_EQ(IconPixel(0), Icon(0, 0x80));
+    for (int32_t y : {60, 300, 539}) EXPECT_EQ(At(760, y), kTrack) << y;
+    window->DrawBacklogControl(backBuffer, 4);
+    EXPECT_EQ(At(760, 60), Lit(0));
+    EXPECT_EQ(At(760, 539), Lit(479));
+    window->DrawBacklogControl(backBuffer, -1);
+    EXPECT_EQ(At(760, 60), Normal(0));
+    EXPECT_EQ(At(760, 539), Normal(479));
+    EXPECT_EQ(IconPixel(0), Icon(0, 0x80));
+}
+
+}  // namespace

@@ -70,7 +70,8 @@ TEST_F(HeadlessOutput, FramesHashAndCaptureAsPng)
     const auto dir = std::filesystem::temp_directory_path() / ("velm_plat_capture_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    hl::SetCaptureFolder(dir.string());
+    // A capture folder that is not there yet is made.
+    hl::SetCaptureFolder((dir / "frames" / "run1").string());
     const uint64_t blank = hl::FrameHash();
     const uint32_t red = 0xFF0000;
     const Rect one{0, 0, 1, 1};
@@ -78,7 +79,7 @@ TEST_F(HeadlessOutput, FramesHashAndCaptureAsPng)
     ASSERT_TRUE(Present(window, pic, &one, 10, 10));
     EXPECT_NE(hl::FrameHash(), blank);
     EXPECT_EQ(hl::PresentCount(), 1u);
-    const auto png = dir / "frame_000001.png";
+    const auto png = dir / "frames" / "run1" / "frame_000001.png";
     ASSERT_TRUE(std::filesystem::exists(png));
     std::ifstream in(png, std::ios::binary);
     char sig[8];
