@@ -23,6 +23,8 @@ using compiler_texts::Sjis;
 
 using namespace compiler_util;
 
+static_assert(ScriptCompiler::kLineMapRecordLimit == size_t(kLineMapLimit), "the loader keeps every record");
+
 ScriptCompiler::ScriptCompiler(Scenario& scenario, CompileEnv& env)
     : sc_(scenario), rd_(scenario.reader), env_(env)
 {

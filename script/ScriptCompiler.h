@@ -50,7 +50,8 @@ public:
     // Alias registration of the "Alias" command and of the definition data: the
     // warnings for an earlier alias of the same value or name, and the list of alias
     // names written to "alias_name.log".
-    static void CheckAliasDuplicates(Scenario& scenario, const char* name, const char* value);
+    // `index` is the record just registered; it is compared with every earlier one.
+    static void CheckAliasDuplicates(Scenario& scenario, int index);
     static void DumpAliasLog(Scenario& scenario);
 
 private:
@@ -164,6 +165,7 @@ private:
     IfFrame ifStack_[kIfLimit + 1];
     int ifDepth_ = 0;
     int caseCounter_ = 0;
+    bool selectOpen_ = false;  // from "Select" to its "endselect": blocks share one pair of labels
     std::string continueLabel_;
     std::string breakLabel_;
     int32_t lastProgressLine_ = -1;
