@@ -294,4 +294,31 @@ TEST_F(GameScene, AHiddenMessageWindowTakesItsWaitIconAlong) {
     EXPECT_GT(hashes(6000, 7200).size(), 1u) << "the icon moves again";
 }
 
+// The weather's stop after a change of scene: the picture of the new scene stays; the
+// one of the moment the weather started never comes back.
+TEST_F(GameScene, TheWeathersStopLeavesTheNewSceneOnScreen) {
+    const fs::path a = MakeGame("a");
+    std::ofstream(a / "tovu_sce.txt", std::ios::binary)
+        << "CgFull bg_fix_a\r\nEffect 0\r\nSleep 1000\r\nEffectEnv 6\r\nCgFull bg_fix_b\r\nEffect 0\r\n"
+           "Sleep 1000\r\nEffectEnvStop\r\n" << platform::Utf8ToSjis("川の音。") << "\r\nProgram 0 0\r\n";
+    ASSERT_EQ(Play(a, "1500 move 480 40\n+300 click left 480 40\n+4000 move 1 1\n", "a.log", "3"), 0);
+    const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+    // The yard is shown in the first second after the click, the river in the next.
+    const std::string yard = r.At(2300), river = r.At(3300);
+    ASSERT_NE(yard, river);
+    uint32_t riverFrom = 0;
+    for (const auto& p : r.presents)
+        if (p.second == river) {
+            riverFrom = p.first;
+            break;
+        }
+    ASSERT_GT(riverFrom, 2300u);
+    for (const auto& p : r.presents) {
+        if (p.first > riverFrom) {
+            EXPECT_NE(p.second, yard) << "at " << p.first;
+        }
+    }
+    EXPECT_NE(r.At(5500), river) << "the line is shown over the river";
+}
+
 }  // namespace
