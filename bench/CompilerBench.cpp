@@ -2,7 +2,13 @@
 // tokenizer against a plain split of the same bytes with memchr.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,17 +86,110 @@ void BM_CompileStory(benchmark::State& state)
 }
 BENCHMARK(BM_CompileStory)->Unit(benchmark::kMillisecond);
 
+struct PerCall {
+    double wall;  // seconds
+    double cpu;   // processor seconds: without the waits for the disk
+};
+
+// Averages per call over about 40 ms.
+PerCall SecondsPerCall(const std::function<void()>& f)
+{
+    using Clock = std::chrono::steady_clock;
+    int64_t calls = 0;
+    const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
+    auto now = start;
+    do {
+        f();
+        ++calls;
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(40));
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    return {std::chrono::duration<double>(now - start).count() / double(calls), cpu / double(calls)};
+}
+
+// The fastest of rounds of a and b taken by turns: the machine is shared, and what the
+// others do only ever adds time.
+std::pair<PerCall, PerCall> Fastest(const std::function<void()>& a, const std::function<void()>& b)
+{
+    a();
+    b();
+    PerCall fa{1e9, 1e9}, fb{1e9, 1e9};
+    for (int round = 0; round < 16; ++round) {
+        PerCall x = SecondsPerCall(a), y = SecondsPerCall(b);
+        fa = {std::min(fa.wall, x.wall), std::min(fa.cpu, x.cpu)};
+        fb = {std::min(fb.wall, y.wall), std::min(fb.cpu, y.cpu)};
+    }
+    return {fa, fb};
+}
+
+int TokenizeOnce(ScriptTextReader& r, std::vector<char>& token)
+{
+    Load(r, Story());
+    int n = 0;
+    while (r.NextTokenBounded(token.data(), 1000) == 0)
+        ++n;
+    return n;
+}
+
+// FNV-1a of the image and the line map: the label shows that a faster compiler still
+// writes the same bytes.
+uint64_t OutputHash(const ScriptCompiler& c)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    mix(c.Image().data(), c.Image().size());
+    for (const LineMapRecord& r : c.LineMap())
+        mix(&r, sizeof r);
+    return h;
+}
+
+// The whole compile (files written) of the 50,000-line story over one tokenizer-only
+// pass of the same bytes: "x_tokenize" in processor time, "x_tokenize_wall" with the
+// waits for the disk (both files are flushed before they replace the old ones).
+void BM_CompileOverTokenize(benchmark::State& state)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    BenchEnv env;
+    uint64_t hash = 0;
+    auto compile = [&] {
+        auto sc = std::make_unique<Scenario>();
+        Load(sc->reader, Story());
+        ScriptCompiler c(*sc, env);
+        if (c.Compile() != CompileResult::Ok)
+            state.SkipWithError("the story did not compile");
+        hash = OutputHash(c);
+    };
+    ScriptTextReader r;
+    std::vector<char> token(1001);
+    auto tokenize = [&] { benchmark::DoNotOptimize(TokenizeOnce(r, token)); };
+    for (auto _ : state)
+        compile();
+    const auto [c, t] = Fastest(compile, tokenize);
+    state.counters["x_tokenize"] = c.cpu / t.cpu;
+    state.counters["x_tokenize_wall"] = c.wall / t.wall;
+    state.counters["compile_ms"] = c.cpu * 1000;
+    state.counters["tokenize_ms"] = t.cpu * 1000;
+    char label[40];
+    std::snprintf(label, sizeof label, "output %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
+    std::filesystem::current_path(previous);
+}
+BENCHMARK(BM_CompileOverTokenize)->Unit(benchmark::kMillisecond);
+
 void BM_TokenizeStory(benchmark::State& state)
 {
     ScriptTextReader r;
     std::vector<char> token(1001);
-    for (auto _ : state) {
-        Load(r, Story());
-        int n = 0;
-        while (r.NextTokenBounded(token.data(), 1000) == 0)
-            ++n;
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TokenizeOnce(r, token));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
 }
 BENCHMARK(BM_TokenizeStory)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // scenario's reader, writing the program image, its line map and the compile log,
 // with the label, jump, text and alias registries and the if and choice-block state.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,10 +76,34 @@ private:
     void Restore(const ReaderMark& m);
     bool AtEnd() const;
 
-    // Output.
-    void Put(uint8_t b);
-    void PutWord(uint32_t v);
-    void PutDword(uint32_t v);
+    // Output. The image has its whole room reserved, so a byte is one store; the
+    // limit is tested once per operand.
+    void Put(uint8_t b)
+    {
+        if (Fits(1))
+            code_.push_back(b);
+    }
+    void PutWord(uint32_t v) { PutLittle(v, 2); }
+    void PutDword(uint32_t v) { PutLittle(v, 4); }
+    void PutLittle(uint32_t v, size_t n)
+    {
+        if (!Fits(n))
+            return;
+        size_t at = code_.size();
+        code_.resize(at + n);
+        for (size_t i = 0; i < n; ++i)
+            code_[at + i] = uint8_t(v >> (8 * i));
+    }
+    bool Fits(size_t n)
+    {
+        if (stopped_)
+            return false;
+        if (code_.size() + n <= kImageLimit)
+            return true;
+        TooLarge();
+        return false;
+    }
+    void TooLarge();
     void PatchDword(uint32_t at, uint32_t v);
     void WriteOpcode(uint8_t b);
     // A byte written earlier, through the opcode writer's line map.
@@ -90,7 +115,11 @@ private:
     bool AddLabel(const std::string& name);
     bool AddJump(const std::string& name);
     std::string NewSysLabel();
-    void AddText(std::string_view text, bool isImage);
+    void AddText(std::string_view text, bool isImage) { AddText(text, isImage, TextHash(text)); }
+    void AddText(std::string_view text, bool isImage, uint32_t hash);
+    static uint32_t TextHash(std::string_view text);
+    // The slot a text's look-up starts at, asked for ahead of the look-up.
+    void PrefetchText(uint32_t hash) const { __builtin_prefetch(&textSlots_[hash & (textSlots_.size() - 1)]); }
 
     // Operands.
     int32_t WriteNumber(int bytes);
@@ -148,12 +177,15 @@ private:
     std::vector<uint8_t> code_;
     std::vector<LineMapRecord> lineMap_;
     std::vector<Jump> jumps_;
-    // Equal texts share the first index: an open-addressing table of {hash, index + 1}
-    // over the scenario's texts, kept at most half full.
+    // Equal texts share the first index: an open-addressing table over the scenario's
+    // texts. A slot holds the high half of the text's hash and
+    // its index + 1 (0 empty); the low half chose the slot. Four bytes a slot keep the
+    // table small, since nearly every look-up of a new text misses the cache.
     struct TextSlot {
-        uint32_t hash;
-        uint32_t index1;
+        uint16_t tag;
+        uint16_t index1;
     };
+    static_assert(kTextLimit < 0xFFFF, "an index + 1 fits in a slot");
     std::vector<TextSlot> textSlots_;
     TextSlot& FindTextSlot(std::string_view text, uint32_t hash);
     std::vector<uint32_t> imageUses_;

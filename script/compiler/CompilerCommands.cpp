@@ -243,12 +243,17 @@ void ScriptCompiler::CompileTextLine(std::string_view token)
         }
     }
     uint8_t op = hasVoice && hasSpeaker ? 230 : hasSpeaker ? 231 : hasVoice ? 232 : 233;
+    // The three look-ups wait for memory together rather than one after the other.
+    uint32_t hv = hasVoice ? TextHash(voice) : 0, hs = hasSpeaker ? TextHash(speaker) : 0, ht = TextHash(text);
+    PrefetchText(hv);
+    PrefetchText(hs);
+    PrefetchText(ht);
     WriteOpcode(op);
     if (hasVoice)
-        AddText(voice, false);
+        AddText(voice, false, hv);
     if (hasSpeaker)
-        AddText(speaker, false);
-    AddText(text, false);
+        AddText(speaker, false, hs);
+    AddText(text, false, ht);
     PutDword(textSerial_++);
 }
 
