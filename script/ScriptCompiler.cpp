@@ -54,7 +54,7 @@ bool ScriptCompiler::ReadToken(std::string& out)
                 Fail(CompileResult::Fatal);
                 return false;
             }
-            out.assign(token_);
+            out.assign(token_, size_t(rd_.LastTokenLength()));
             return true;
         }
         if (r != kEngineErrorEnd || AtEnd())
@@ -200,7 +200,8 @@ ScriptCompiler::TextSlot& ScriptCompiler::FindTextSlot(std::string_view text, ui
     uint16_t tag = uint16_t(hash >> 16);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         TextSlot& s = textSlots_[i];
-        if (!s.index1 || (s.tag == tag && sc_.texts[s.index1 - 1] == text))
+        if (!s.at || (s.tag == tag && s.length == text.size() &&
+                      std::memcmp(textBytes_.data() + s.at + 4, text.data(), text.size()) == 0))
             return s;
     }
 }
@@ -210,25 +211,30 @@ void ScriptCompiler::AddText(std::string_view text, bool isImage, uint32_t hash)
     if (stopped_)
         return;
     TextSlot& slot = FindTextSlot(text, hash);
-    if (slot.index1) {
-        PutDword(slot.index1 - 1);  // reused as is: no image test, no image use
+    if (slot.at) {
+        uint32_t reused;
+        std::memcpy(&reused, textBytes_.data() + slot.at, 4);
+        PutDword(reused);  // reused as is: no image test, no image use
         return;
     }
     uint32_t index = uint32_t(sc_.texts.size());
     sc_.texts.emplace_back(text);
-    slot.index1 = uint16_t(index + 1);
+    slot.at = uint32_t(textBytes_.size());
     slot.tag = uint16_t(hash >> 16);
+    slot.length = uint16_t(text.size());
+    textBytes_.insert(textBytes_.end(), reinterpret_cast<const char*>(&index), reinterpret_cast<const char*>(&index) + 4);
+    textBytes_.insert(textBytes_.end(), text.begin(), text.end());
     if (sc_.texts.size() * 5 > textSlots_.size() * 4) {
-        // At most four fifths full (sixteen slots share a cache line, so a run of
-        // probes stays cheap): twice the slots, every text in again.
-        std::vector<TextSlot> old(textSlots_.size() * 2, TextSlot{0, 0});
+        // At most four fifths full (eight slots share a cache line, so a run of probes
+        // stays cheap): twice the slots, every text in again.
+        std::vector<TextSlot> old(textSlots_.size() * 2, TextSlot{0, 0, 0});
         old.swap(textSlots_);
         size_t mask = textSlots_.size() - 1;
         for (const TextSlot& t : old) {
-            if (!t.index1)
+            if (!t.at)
                 continue;
-            size_t i = TextHash(sc_.texts[t.index1 - 1]) & mask;
-            while (textSlots_[i].index1)
+            size_t i = TextHash(std::string_view(textBytes_.data() + t.at + 4, t.length)) & mask;
+            while (textSlots_[i].at)
                 i = (i + 1) & mask;
             textSlots_[i] = t;
         }
@@ -448,7 +454,11 @@ CompileResult ScriptCompiler::Compile()
         size_t slots = 1024;
         while (slots * 4 < expected * 5)
             slots *= 2;
-        textSlots_.assign(slots, TextSlot{0, 0});
+        textSlots_.assign(slots, TextSlot{0, 0, 0});
+        // Offset 0 stands for an empty slot; the texts are at most the source's bytes.
+        textBytes_.clear();
+        textBytes_.reserve(size_t(std::max(rd_.GetBufferSize(), 0)) + expected * 4 + 4);
+        textBytes_.assign(4, 0);
         std::string token;
         while (!stopped_ && !AtEnd()) {
             if (!ReadToken(token))
@@ -458,7 +468,7 @@ CompileResult ScriptCompiler::Compile()
             if (stopped_)
                 break;
             ShowProgress();
-            if (EqualNoCase(token, "VelmarScript")) {
+            if (token.size() == 12 && EqualNoCase(token, "VelmarScript")) {
                 headerMode_ = 1;
                 continue;
             }

@@ -177,16 +177,19 @@ private:
     std::vector<uint8_t> code_;
     std::vector<LineMapRecord> lineMap_;
     std::vector<Jump> jumps_;
-    // Equal texts share the first index: an open-addressing table over the scenario's
-    // texts. A slot holds the high half of the text's hash and
-    // its index + 1 (0 empty); the low half chose the slot. Four bytes a slot keep the
-    // table small, since nearly every look-up of a new text misses the cache.
+    // Equal texts share the first index: an open-addressing table over the texts,
+    // whose bytes are also kept one after the other in `textBytes_`, each after its
+    // 32-bit index. A slot holds where its text begins there (0 empty), the high half
+    // of the text's hash (the low half chose the slot) and its length, so a look-up
+    // reads the slot and then the bytes, and nothing else.
     struct TextSlot {
+        uint32_t at;
         uint16_t tag;
-        uint16_t index1;
+        uint16_t length;
     };
-    static_assert(kTextLimit < 0xFFFF, "an index + 1 fits in a slot");
+    static_assert(kTokenBuffer <= 0xFFFF, "a text's length fits in a slot");
     std::vector<TextSlot> textSlots_;
+    std::vector<char> textBytes_;
     TextSlot& FindTextSlot(std::string_view text, uint32_t hash);
     std::vector<uint32_t> imageUses_;
 

@@ -217,7 +217,10 @@ public:
 
     const ScriptCommand* Find(const char* token) const
     {
-        if (!token)
+        if (!token || !token[0])
+            return nullptr;
+        // Most tokens are text lines: the first two letters already tell nearly all.
+        if (!(pairs_[Pair(token)] & PairBit(token)))
             return nullptr;
         char key[kKeyRoom];
         uint32_t h = kSeed;
@@ -243,6 +246,17 @@ public:
     }
 
 private:
+    static unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    // The first two bytes of a non-empty string, folded: a byte of the pair table, and
+    // the bit in it.
+    static size_t Pair(const char* s)
+    {
+        unsigned char a = Fold(static_cast<unsigned char>(s[0]));
+        unsigned char b = Fold(static_cast<unsigned char>(s[1]));
+        return (size_t(a) << 5) | (b >> 3);
+    }
+    static uint8_t PairBit(const char* s) { return uint8_t(1u << (Fold(static_cast<unsigned char>(s[1])) & 7)); }
+
     static constexpr uint32_t kSeed = 2166136261u;
     static constexpr uint32_t kPrime = 16777619u;
     static constexpr size_t kSlots = 1024;  // a few hundred keywords: mostly one probe
@@ -266,6 +280,7 @@ private:
         }
         if (folded.empty() || entries_.size() + 1 >= kSlots / 2)
             return;
+        pairs_[Pair(folded.c_str())] |= PairBit(folded.c_str());
         size_t i = h & kMask;
         for (; slots_[i]; i = (i + 1) & kMask) {
             const Entry& k = entries_[slots_[i] - 1];
@@ -282,6 +297,7 @@ private:
 
     std::vector<Entry> entries_;
     uint16_t slots_[kSlots] = {};
+    uint8_t pairs_[256 * 32] = {};
 };
 
 }  // namespace
