@@ -67,24 +67,21 @@ void Load(ScriptTextReader& r, const std::string& s)
     r.SetLine(0);
 }
 
-void BM_CompileStory(benchmark::State& state)
-{
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
-    std::filesystem::create_directories(dir);
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    BenchEnv env;
-    for (auto _ : state) {
-        auto sc = std::make_unique<Scenario>();
-        Load(sc->reader, Story());
-        ScriptCompiler c(*sc, env);
-        if (c.Compile() != CompileResult::Ok)
-            state.SkipWithError("the story did not compile");
+// The compiler writes its files into the current folder: a folder of the benchmark's own
+// while it runs.
+class InBenchFolder {
+public:
+    InBenchFolder() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
-    std::filesystem::current_path(previous);
-}
-BENCHMARK(BM_CompileStory)->Unit(benchmark::kMillisecond);
+    ~InBenchFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
 
 struct PerCall {
     double wall;  // seconds
@@ -156,15 +153,13 @@ uint64_t OutputHash(const ScriptCompiler& c)
     return h;
 }
 
-// The whole compile (files written) of the 50,000-line story over one tokenizer-only
-// pass of the same bytes: "x_tokenize" in processor time, "x_tokenize_wall" with the
-// waits for the disk (both files are flushed before they replace the old ones).
-void BM_CompileOverTokenize(benchmark::State& state)
+// The whole compile (files written) of the 50,000-line story, and its ratio to one
+// tokenizer-only pass of the same bytes: "x_tokenize" in processor time,
+// "x_tokenize_wall" with the waits for the disk (both files are flushed before they
+// replace the old ones).
+void BM_CompileStory(benchmark::State& state)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
-    std::filesystem::create_directories(dir);
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    InBenchFolder folder;
     BenchEnv env;
     uint64_t hash = 0;
     // The source's load into the reader and the compile; the scenario's making and
@@ -199,9 +194,8 @@ void BM_CompileOverTokenize(benchmark::State& state)
     std::snprintf(label, sizeof label, "output %016llx", static_cast<unsigned long long>(hash));
     state.SetLabel(label);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
-    std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_CompileOverTokenize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileStory)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeStory(benchmark::State& state)
 {
