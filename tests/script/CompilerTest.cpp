@@ -420,6 +420,20 @@ TEST(CompilerTest, AliasesPastTheTableStopTheCompile)
     }
 }
 
+TEST(CompilerTest, AnImageBeyondItsRoomStopsTheCompile)
+{
+    // 29 bytes and one line-map record a command: the image fills before the map.
+    std::string src;
+    for (int i = 0; i < 103500; ++i)
+        src += "CModeFlash 0 0 0 0 0 0 0\n";
+    CompilerFixture f("toolarge");
+    CompileRun run = f.Compile(src);
+    EXPECT_EQ(run.result, CompileResult::Failed);
+    EXPECT_FALSE(f.Exists("tovu_sce.dat"));
+    EXPECT_LE(run.image.size(), ScriptCompiler::kImageLimit);
+    EXPECT_EQ(f.Log(), kHead + "プログラムの大きさが限界を超えました。(Line:103448)\r\n");
+}
+
 TEST(CompilerTest, ChoiceBlocksDoNotNest)
 {
     for (const char* src : {"Select\r\ncase a\r\nSelect\r\ncase b\r\nendselect\r\ncase c\r\nendselect\r\n",
