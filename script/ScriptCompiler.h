@@ -3,7 +3,6 @@
 // scenario's reader, writing the program image, its line map and the compile log,
 // with the label, jump, text and alias registries and the if and choice-block state.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
