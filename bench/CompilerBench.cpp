@@ -2,7 +2,13 @@
 // tokenizer against a plain split of the same bytes with memchr.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,22 +67,133 @@ void Load(ScriptTextReader& r, const std::string& s)
     r.SetLine(0);
 }
 
+// The compiler writes its files into the current folder: a folder of the benchmark's own
+// while it runs.
+class InBenchFolder {
+public:
+    InBenchFolder() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+    }
+    ~InBenchFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+struct PerCall {
+    double wall;  // seconds
+    double cpu;   // processor seconds: without the waits for the disk
+};
+
+// Times the part of a call that `part` brackets (set-up and tear-down around it stay out).
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+    PerCall Elapsed() const
+    {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                double(std::clock() - cpu) / CLOCKS_PER_SEC};
+    }
+};
+
+// Averages per call over about 40 ms of calls.
+PerCall SecondsPerCall(const std::function<PerCall()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PerCall sum{0, 0};
+    int64_t calls = 0;
+    do {
+        PerCall one = f();
+        sum.wall += one.wall;
+        sum.cpu += one.cpu;
+        ++calls;
+    } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(40));
+    return {sum.wall / double(calls), sum.cpu / double(calls)};
+}
+
+// The fastest of rounds of a and b taken by turns: the machine is shared, and what the
+// others do only ever adds time.
+std::pair<PerCall, PerCall> Fastest(const std::function<PerCall()>& a, const std::function<PerCall()>& b)
+{
+    a();
+    b();
+    PerCall fa{1e9, 1e9}, fb{1e9, 1e9};
+    for (int round = 0; round < 16; ++round) {
+        PerCall x = SecondsPerCall(a), y = SecondsPerCall(b);
+        fa = {std::min(fa.wall, x.wall), std::min(fa.cpu, x.cpu)};
+        fb = {std::min(fb.wall, y.wall), std::min(fb.cpu, y.cpu)};
+    }
+    return {fa, fb};
+}
+
+int TokenizeOnce(ScriptTextReader& r, std::vector<char>& token)
+{
+    Load(r, Story());
+    int n = 0;
+    while (r.NextTokenBounded(token.data(), 1000) == 0)
+        ++n;
+    return n;
+}
+
+// FNV-1a of the image and the line map: the label shows that a faster compiler still
+// writes the same bytes.
+uint64_t OutputHash(const ScriptCompiler& c)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    mix(c.Image().data(), c.Image().size());
+    for (const LineMapRecord& r : c.LineMap())
+        mix(&r, sizeof r);
+    return h;
+}
+
+// The whole compile (files written) of the 50,000-line story, and its ratio to one
+// tokenizer-only pass of the same bytes: "x_tokenize" in processor time,
+// "x_tokenize_wall" with the waits for the disk (both files are flushed before they
+// replace the old ones).
 void BM_CompileStory(benchmark::State& state)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "velm-bench-compile";
-    std::filesystem::create_directories(dir);
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    InBenchFolder folder;
     BenchEnv env;
-    for (auto _ : state) {
+    uint64_t hash = 0;
+    // The source's load into the reader and the compile; the scenario's making and
+    // release are the game's, not the compiler's.
+    auto compile = [&] {
         auto sc = std::make_unique<Scenario>();
-        Load(sc->reader, Story());
         ScriptCompiler c(*sc, env);
+        Stopwatch w;
+        Load(sc->reader, Story());
         if (c.Compile() != CompileResult::Ok)
             state.SkipWithError("the story did not compile");
-    }
+        PerCall t = w.Elapsed();
+        if (!hash)
+            hash = OutputHash(c);
+        return t;
+    };
+    ScriptTextReader r;
+    std::vector<char> token(1001);
+    auto tokenize = [&] {
+        Stopwatch w;
+        benchmark::DoNotOptimize(TokenizeOnce(r, token));
+        return w.Elapsed();
+    };
+    for (auto _ : state)
+        compile();
+    const auto [c, t] = Fastest(compile, tokenize);
+    state.counters["x_tokenize"] = c.cpu / t.cpu;
+    state.counters["x_tokenize_wall"] = c.wall / t.wall;
+    state.counters["compile_ms"] = c.cpu * 1000;
+    state.counters["tokenize_ms"] = t.cpu * 1000;
+    char label[40];
+    std::snprintf(label, sizeof label, "output %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
-    std::filesystem::current_path(previous);
 }
 BENCHMARK(BM_CompileStory)->Unit(benchmark::kMillisecond);
 
@@ -84,13 +201,8 @@ void BM_TokenizeStory(benchmark::State& state)
 {
     ScriptTextReader r;
     std::vector<char> token(1001);
-    for (auto _ : state) {
-        Load(r, Story());
-        int n = 0;
-        while (r.NextTokenBounded(token.data(), 1000) == 0)
-            ++n;
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TokenizeOnce(r, token));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Story().size()));
 }
 BENCHMARK(BM_TokenizeStory)->Unit(benchmark::kMillisecond);

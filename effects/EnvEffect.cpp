@@ -123,6 +123,7 @@ void EnvEffect::ClearParticles() {
 void EnvEffect::Start(EnvEffectType newType) {
     if (snapshot && g_AppContext.backBuffer)
         snapshot->Blit(0, 0, g_AppContext.backBuffer, nullptr);
+    snapshotKept = 0;
     if (newType == -1)
         return;
     type = newType;
@@ -135,10 +136,14 @@ void EnvEffect::Stop() {
     if (type == 0)
         return;
     type = 0;
-    if (g_AppContext.backBuffer && snapshot)
+    // In the story nothing draws the effect, and the screen has moved on since the
+    // snapshot: putting it back would show an older picture.
+    if (snapshotKept && g_AppContext.backBuffer && snapshot) {
         g_AppContext.backBuffer->Blit(0, 0, snapshot, nullptr);
-    if (g_AppContext.presenter)
-        g_AppContext.presenter->Present(nullptr);
+        if (g_AppContext.presenter)
+            g_AppContext.presenter->Present(nullptr);
+    }
+    snapshotKept = 0;
     nextPeriod = 0;
     ClearParticles();
     stopping = 0;
@@ -147,6 +152,7 @@ void EnvEffect::Stop() {
 
 void EnvEffect::Reset() {
     type = 0;
+    snapshotKept = 0;
     nextPeriod = 0;
     ClearParticles();
     stopping = 0;
@@ -325,6 +331,7 @@ void EnvEffect::Update() {
         windowSaveUnder->Blit(0, 0, back, &w);
         snapshot->Blit(w.left, w.top, windowSaveUnder, nullptr);
     }
+    snapshotKept = 1;
     const uint32_t now = platform::TimeGetTime();
     if (nextPeriod != 0 && !After(now, nextPeriod))
         return;

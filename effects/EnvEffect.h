@@ -72,6 +72,9 @@ public:
     EnvFlake flakes[kMaxParticles];
     EnvPetal petals[kMaxParticles];
     int32_t stopping = 0;
+    // 1 once Update has drawn over the snapshot since it was taken: only then is it the
+    // picture under the effect, which a stop may put back.
+    int32_t snapshotKept = 0;
 
 private:
     void ClearParticles();

@@ -46,6 +46,30 @@ void Scrambler::UpdateKey(uint8_t k[kKeySize], uint8_t b) {
     }
 }
 
+namespace {
+
+// XORs n bytes with the running key, a block of 16 at a time; the key moves on after
+// each whole block from its 15th plain byte (`plainOut`: the plain bytes are the output).
+void Apply(const uint8_t* in, uint8_t* out, int32_t n, uint8_t key[Scrambler::kKeySize], bool plainOut) {
+    constexpr int32_t kBlock = Scrambler::kKeySize;
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        uint64_t a, b, k0, k1;
+        std::memcpy(&a, in + i, 8);
+        std::memcpy(&b, in + i + 8, 8);
+        std::memcpy(&k0, key, 8);
+        std::memcpy(&k1, key + 8, 8);
+        a ^= k0;
+        b ^= k1;
+        std::memcpy(out + i, &a, 8);
+        std::memcpy(out + i + 8, &b, 8);
+        Scrambler::UpdateKey(key, plainOut ? out[i + kBlock - 2] : in[i + kBlock - 2]);
+    }
+    for (; i < n; ++i) out[i] = uint8_t(in[i] ^ key[i % kBlock]);
+}
+
+}  // namespace
+
 EngineError Scrambler::Encode(const void* input, int32_t n, void* output, int32_t room, int32_t* size) {
     uint8_t key[kKeySize];
     for (uint8_t& k : key) k = uint8_t(platform::Rand());
@@ -65,10 +89,7 @@ EngineError Scrambler::EncodeWithKey(const void* input, int32_t n, void* output,
     for (int i = 0; i < 4; ++i) out[i] = uint8_t(kTypeWord >> (8 * i));
     std::memcpy(out + 4, key, kKeySize);
     out += kHeaderSize;
-    for (int32_t i = 0; i < n; ++i) {
-        out[i] = uint8_t(in[i] ^ key[i % kKeySize]);
-        if (i % kKeySize == kKeySize - 1) UpdateKey(key, in[i - 1]);
-    }
+    Apply(in, out, n, key, false);
     return kEngineOk;
 }
 
@@ -86,9 +107,6 @@ EngineError Scrambler::Decode(const void* block, int32_t n, void* output, int32_
     std::memcpy(key, in + 4, kKeySize);
     in += kHeaderSize;
     auto* out = static_cast<uint8_t*>(output);
-    for (int32_t i = 0; i < *size; ++i) {
-        out[i] = uint8_t(in[i] ^ key[i % kKeySize]);
-        if (i % kKeySize == kKeySize - 1) UpdateKey(key, out[i - 1]);
-    }
+    Apply(in, out, *size, key, true);
     return kEngineOk;
 }

@@ -50,6 +50,7 @@ EngineError ScriptTextReader::ReadTokenBounded(const char* set, int32_t count, c
             ++c.pos;
             while (c.pos < c.size && c.text[c.pos] != 0 && c.text[c.pos] != '"') {
                 if (!TakeTokenByte(c, target, k, n)) {
+                    lastTokenLength_ = k;
                     End(c);
                     return kEngineOk;  // cut: no terminator
                 }
@@ -61,12 +62,14 @@ EngineError ScriptTextReader::ReadTokenBounded(const char* set, int32_t count, c
         if (InSet(set, count, ch))
             break;
         if (!TakeTokenByte(c, target, k, n)) {
+            lastTokenLength_ = k;
             End(c);
             return kEngineOk;  // cut: no terminator
         }
         first = false;
     }
     target[k] = 0;
+    lastTokenLength_ = k;
     End(c);
     return kEngineOk;
 }

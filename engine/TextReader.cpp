@@ -98,11 +98,13 @@ EngineError TextReader::ReadTokenBounded(const char* set, int32_t count, char* t
     int32_t k = 0;
     while (c.pos < c.size && !InSet(set, count, c.text[c.pos])) {
         if (!TakeTokenByte(c, target, k, n)) {
+            lastTokenLength_ = k;
             End(c);
             return kEngineOk;  // cut: no terminator
         }
     }
     target[k] = 0;
+    lastTokenLength_ = k;
     End(c);
     return kEngineOk;
 }
@@ -118,6 +120,7 @@ EngineError TextReader::NextTokenWith(char* target, int32_t n, bool bounded)
         return kEngineErrorNullPointer;
     if (!buffer_ || !delimiters_)
         return kEngineErrorNothing;
+    lastTokenLength_ = 0;
     Cursor c = Begin();
     if (c.pos >= c.size)
         return kEngineErrorEnd;

@@ -25,6 +25,9 @@ public:
     virtual EngineError NextTokenBounded(char* target, int32_t n);
     virtual EngineError NextToken(char* target);
     virtual int32_t GetLine() const { return line_; }
+    // The bytes of the token the latest read copied (without its terminator), so a
+    // caller need not measure it again.
+    int32_t LastTokenLength() const { return lastTokenLength_; }
     virtual void SetLine(int32_t value) { line_ = value; }
 
     // The delimiter set with its terminating NUL, and its length plus one.
@@ -58,6 +61,7 @@ protected:
     bool TakeTokenByte(Cursor& c, char* target, int32_t& k, int32_t n);
 
     int32_t line_ = 0;
+    int32_t lastTokenLength_ = 0;
     int32_t delimiterCount_ = 0;
     char* delimiters_ = nullptr;
     bool delimiterTable_[256] = {};

@@ -315,13 +315,18 @@ int DefineData::Compile()
         } else if (is("Alias", nullptr)) {
             std::string name = cut(next(), 40, "alias name");
             std::string value = cut(next(), 10, "alias value");
-            uint8_t rec[50] = {};
-            std::memcpy(rec, name.data(), name.size());
-            std::memcpy(rec + 40, value.data(), value.size());
-            w.I32(kDefineTagAlias);
-            w.Bytes(rec, sizeof rec);
-            sc.AddAlias(name.c_str(), value.c_str());
-            ScriptCompiler::CheckAliasDuplicates(sc, name.c_str(), value.c_str());
+            int index = sc.AddAlias(name.c_str(), value.c_str());
+            if (index < 0) {
+                // The loader could not register it either.
+                Warn("more than 200 aliases: \"" + name + "\" dropped");
+            } else {
+                uint8_t rec[50] = {};
+                std::memcpy(rec, name.data(), name.size());
+                std::memcpy(rec + 40, value.data(), value.size());
+                w.I32(kDefineTagAlias);
+                w.Bytes(rec, sizeof rec);
+                ScriptCompiler::CheckAliasDuplicates(sc, index);
+            }
         } else if (is("MemoryText", nullptr)) {
             int32_t n = num();
             std::string a = cut(next(), 400, "caption"), b = cut(next(), 400, "caption");

@@ -179,10 +179,13 @@ int SaveData::LoadFromSlot(int i)
     services->PlayMusic(track, 1);
     services->ScreenSetMode(17);
     services->RebuildStageFromSave();
-    if (r.loopSoundName[0])
+    if (r.loopSoundName[0]) {
         services->PlaySE(r.loopSoundName, 1);
-    else
+    } else {
+        // A loop of the scene left behind must not go on in the loaded one.
         services->StopSE();
+        services->StopLoopSE();
+    }
     services->ForgetWaitIcon();
     services->GameScreenSetMode(1);
     services->GameScreenSetShownEntry(0);

@@ -1,6 +1,8 @@
 #include "script/Scenario.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/TextTypesetter.h"
 #include "platform/FileSystem.h"
@@ -16,6 +18,8 @@ namespace {
 ScenarioServices g_NoServices;
 
 using scenario_util::CopyField;
+
+bool ByOffset(const LineMapRecord& a, const LineMapRecord& b) { return a.offset < b.offset; }
 
 }  // namespace
 
@@ -96,6 +100,9 @@ int Scenario::Load(const char* name, int mode)
         if (lineMapStream.LoadFromFile((folder + "modebug.bin").c_str(), 0) == 0)
             lineMap = ParseLineMap(reinterpret_cast<const uint8_t*>(lineMapStream.GetBuffer()),
                                    size_t(lineMapStream.GetBufferSize()), kLineMapLimit);
+        // The compiler writes in offset order; the search below relies on it.
+        if (!std::is_sorted(lineMap.begin(), lineMap.end(), ByOffset))
+            std::stable_sort(lineMap.begin(), lineMap.end(), ByOffset);
         sourceView.clear();
         sourceViewReader.SetDelimiters("\n");
         if (sourceViewReader.Load(source.c_str()) == 0) {
@@ -199,6 +206,11 @@ int Scenario::Restart()
 {
     services->ClearStageLayers();
     ClearStageLayers();
+    static const int32_t kDefaultX[10] = {200, 400, 600, 200, 400, 200, 400, 600, 200, 400};
+    for (int i = 0; i < 10; ++i) {
+        layers[i].x = kDefaultX[i];
+        layers[i].y = 300;
+    }
     Seek(kProgramCodeStart);
     return 1;
 }
@@ -255,18 +267,16 @@ int Scenario::DecodeOperands(uint8_t op, uint32_t start, Operand* out, int& coun
 
 void Scenario::RefreshSourceView(uint32_t after)
 {
-    for (const LineMapRecord& r : lineMap) {
-        if (r.offset != after)
-            continue;
-        int64_t line = int32_t(r.line);
-        for (int j = 0; j < 26; ++j) {
-            int64_t k = line - 11 + j;
-            if (k < 0 || k >= kSourceViewLimit)
-                continue;
-            const char* text = size_t(k) < sourceView.size() && !sourceView[k].empty() ? sourceView[k].c_str() : " ";
-            services->SetDebugLineText(debugDialogIds[j], text);
-        }
+    auto it = std::lower_bound(lineMap.begin(), lineMap.end(), LineMapRecord{after, 0}, ByOffset);
+    if (it == lineMap.end() || it->offset != after)
         return;
+    int64_t line = int32_t(it->line);
+    for (int j = 0; j < 26; ++j) {
+        int64_t k = line - 11 + j;
+        if (k < 0 || k >= kSourceViewLimit)
+            continue;
+        const char* text = size_t(k) < sourceView.size() && !sourceView[k].empty() ? sourceView[k].c_str() : " ";
+        services->SetDebugLineText(debugDialogIds[j], text);
     }
 }
 
@@ -312,17 +322,42 @@ uint8_t Scenario::Execute(uint8_t op, int mode, uint32_t at, const Operand* o)
     return handled ? r : op;
 }
 
+uint64_t Scenario::StateFingerprint()
+{
+    // FNV-1a over everything a script between two restarts can change.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const SaveRecord& r = Current();
+    mix(&r, sizeof r);
+    ScenarioSettings s = services->Settings();
+    if (s.globalFlags)
+        mix(s.globalFlags, sizeof(int32_t) * kFlagNumberLimit);
+    if (s.cgSeenFlags)
+        mix(s.cgSeenFlags, sizeof(int32_t) * 600);
+    if (s.sceneFlags)
+        mix(s.sceneFlags, sizeof(int32_t) * 100);
+    return h;
+}
+
 int Scenario::Run(int mode)
 {
+    // Restarts before anything yields go on while each one finds the game in a state
+    // it was not in at an earlier restart of this run; a state seen again would come
+    // round for ever, and so would a counter, which the limit cuts off.
+    constexpr int kRestartLimit = 1000;
     int restarts = 0;
+    std::unordered_set<uint64_t> seen;
     for (;;) {
         uint8_t r = Step(mode);
         if (r == 1)
             break;
         if (restartPending) {
             restartPending = false;
-            // A restart that comes back before anything yielded would loop for ever.
-            if (++restarts > 1)
+            if (++restarts > kRestartLimit || !seen.insert(StateFingerprint()).second)
                 break;
             continue;
         }
@@ -361,13 +396,14 @@ void Scenario::WriteCompileLog(const std::string& message, bool withLine)
     compileLog.WriteLine(line.c_str(), 1);
 }
 
-void Scenario::AddAlias(const char* name, const char* value)
+int Scenario::AddAlias(const char* name, const char* value)
 {
     if (aliasCount >= kAliasCount)
-        return;
-    AliasEntry& e = aliases[aliasCount++];
+        return -1;
+    AliasEntry& e = aliases[aliasCount];
     CopyField(e.name, sizeof e.name, name ? name : "");
     CopyField(e.value, sizeof e.value, value ? value : "");
+    return aliasCount++;
 }
 
 const char* Scenario::ResolveAlias(const char* token)

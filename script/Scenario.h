@@ -28,7 +28,8 @@ struct SaveRecord;
 
 inline constexpr int kScenarioLabelLimit = 1000;
 inline constexpr int kScenarioTextLimit = 50000;
-inline constexpr int kLineMapLimit = 50000;
+// Every record the compiler can write: 3,000,000 bytes of 8-byte records.
+inline constexpr int kLineMapLimit = 375000;
 inline constexpr int kSourceViewLimit = 50000;
 inline constexpr int kGosubLimit = 10;
 inline constexpr int kFlagNumberLimit = 800;
@@ -89,7 +90,8 @@ public:
     // Shared with the compiler and the definition data (defined here, in
     // Scenario.cpp, because the runtime needs them without the compiler).
     int CheckFlagNumber(int index);
-    void AddAlias(const char* name, const char* value);
+    // The index of the record registered, or -1 when the table is full.
+    int AddAlias(const char* name, const char* value);
     const char* ResolveAlias(const char* token);
     // Writes one message line to the compile log, opening it with its head first
     // when `compileLogOpened` is 0; withLine appends "(Line:n)".
@@ -207,6 +209,7 @@ private:
     void Select(uint32_t at, const Operand& list);
     void ProgramControl(int32_t a);
     void RefreshSourceView(uint32_t after);
+    uint64_t StateFingerprint();
     void GosubBox();
 
     uint32_t pos = 12;  // program position

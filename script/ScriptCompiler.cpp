@@ -1,6 +1,7 @@
 #include "script/ScriptCompiler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace T = compiler_texts;
 using compiler_texts::Sjis;
 
 using namespace compiler_util;
+
+static_assert(ScriptCompiler::kLineMapRecordLimit == size_t(kLineMapLimit), "the loader keeps every record");
 
 ScriptCompiler::ScriptCompiler(Scenario& scenario, CompileEnv& env)
     : sc_(scenario), rd_(scenario.reader), env_(env)
@@ -51,7 +54,7 @@ bool ScriptCompiler::ReadToken(std::string& out)
                 Fail(CompileResult::Fatal);
                 return false;
             }
-            out.assign(token_);
+            out.assign(token_, size_t(rd_.LastTokenLength()));
             return true;
         }
         if (r != kEngineErrorEnd || AtEnd())
@@ -90,28 +93,10 @@ void ScriptCompiler::Restore(const ReaderMark& m)
 
 // ---------------------------------------------------------------- output
 
-void ScriptCompiler::Put(uint8_t b)
+void ScriptCompiler::TooLarge()
 {
-    if (stopped_)
-        return;
-    if (code_.size() >= kImageLimit) {
-        Log(Sjis(T::kProgramTooLarge), true);
-        Fail(CompileResult::Failed);
-        return;
-    }
-    code_.push_back(b);
-}
-
-void ScriptCompiler::PutWord(uint32_t v)
-{
-    Put(uint8_t(v));
-    Put(uint8_t(v >> 8));
-}
-
-void ScriptCompiler::PutDword(uint32_t v)
-{
-    PutWord(v & 0xFFFF);
-    PutWord(v >> 16);
+    Log(Sjis(T::kProgramTooLarge), true);
+    Fail(CompileResult::Failed);
 }
 
 void ScriptCompiler::PatchDword(uint32_t at, uint32_t v)
@@ -184,40 +169,72 @@ std::string ScriptCompiler::NewSysLabel()
     return name;
 }
 
+uint32_t ScriptCompiler::TextHash(std::string_view text)
+{
+    // Eight bytes a step: texts are short, and a byte-wise hash was a good part of a
+    // text line's cost.
+    const uint64_t k = 0x9E3779B97F4A7C15ull;
+    const size_t n = text.size();
+    const char* p = text.data();
+    uint64_t h = uint64_t(n) * k;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    for (int shift = 0; i < n; ++i, shift += 8)
+        w |= uint64_t(uint8_t(p[i])) << shift;
+    h = (h ^ w) * k;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return uint32_t(h);
+}
+
 ScriptCompiler::TextSlot& ScriptCompiler::FindTextSlot(std::string_view text, uint32_t hash)
 {
     size_t mask = textSlots_.size() - 1;
+    uint16_t tag = uint16_t(hash >> 16);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         TextSlot& s = textSlots_[i];
-        if (!s.index1 || (s.hash == hash && sc_.texts[s.index1 - 1] == text))
+        if (!s.at || (s.tag == tag && s.length == text.size() &&
+                      std::memcmp(textBytes_.data() + s.at + 4, text.data(), text.size()) == 0))
             return s;
     }
 }
 
-void ScriptCompiler::AddText(std::string_view text, bool isImage)
+void ScriptCompiler::AddText(std::string_view text, bool isImage, uint32_t hash)
 {
     if (stopped_)
         return;
-    uint32_t hash = uint32_t(std::hash<std::string_view>()(text));
     TextSlot& slot = FindTextSlot(text, hash);
-    if (slot.index1) {
-        PutDword(slot.index1 - 1);  // reused as is: no image test, no image use
+    if (slot.at) {
+        uint32_t reused;
+        std::memcpy(&reused, textBytes_.data() + slot.at, 4);
+        PutDword(reused);  // reused as is: no image test, no image use
         return;
     }
     uint32_t index = uint32_t(sc_.texts.size());
     sc_.texts.emplace_back(text);
-    slot.index1 = index + 1;
-    slot.hash = hash;
-    if (sc_.texts.size() * 2 > textSlots_.size()) {
-        // At most half full: twice the slots, every text in again.
-        std::vector<TextSlot> old(textSlots_.size() * 2, TextSlot{0, 0});
+    slot.at = uint32_t(textBytes_.size());
+    slot.tag = uint16_t(hash >> 16);
+    slot.length = uint16_t(text.size());
+    textBytes_.insert(textBytes_.end(), reinterpret_cast<const char*>(&index), reinterpret_cast<const char*>(&index) + 4);
+    textBytes_.insert(textBytes_.end(), text.begin(), text.end());
+    if (sc_.texts.size() * 5 > textSlots_.size() * 4) {
+        // At most four fifths full (eight slots share a cache line, so a run of probes
+        // stays cheap): twice the slots, every text in again.
+        std::vector<TextSlot> old(textSlots_.size() * 2, TextSlot{0, 0, 0});
         old.swap(textSlots_);
         size_t mask = textSlots_.size() - 1;
         for (const TextSlot& t : old) {
-            if (!t.index1)
+            if (!t.at)
                 continue;
-            size_t i = t.hash & mask;
-            while (textSlots_[i].index1)
+            size_t i = TextHash(std::string_view(textBytes_.data() + t.at + 4, t.length)) & mask;
+            while (textSlots_[i].at)
                 i = (i + 1) & mask;
             textSlots_[i] = t;
         }
@@ -425,10 +442,23 @@ CompileResult ScriptCompiler::Compile()
             sc_.compileLogOpened = 0;
         sc_.labels.clear();
         sc_.texts.clear();
-        textSlots_.assign(1024, TextSlot{0, 0});
-        code_.reserve(1 << 20);
+        // Room for everything the limits allow: the pages are touched only as the
+        // image and the map fill, and nothing is ever moved. A text takes at least two
+        // bytes of source (one and a delimiter), which sizes the text table.
+        code_.reserve(kImageLimit);
         code_.assign(kProgramCodeStart, 0);
         lineMap_.clear();
+        lineMap_.reserve(kLineMapRecordLimit);
+        size_t expected = std::min(size_t(kTextLimit), size_t(std::max(rd_.GetBufferSize(), 0)) / 2 + 1);
+        sc_.texts.reserve(expected);
+        size_t slots = 1024;
+        while (slots * 4 < expected * 5)
+            slots *= 2;
+        textSlots_.assign(slots, TextSlot{0, 0, 0});
+        // Offset 0 stands for an empty slot; the texts are at most the source's bytes.
+        textBytes_.clear();
+        textBytes_.reserve(size_t(std::max(rd_.GetBufferSize(), 0)) + expected * 4 + 4);
+        textBytes_.assign(4, 0);
         std::string token;
         while (!stopped_ && !AtEnd()) {
             if (!ReadToken(token))
@@ -438,7 +468,7 @@ CompileResult ScriptCompiler::Compile()
             if (stopped_)
                 break;
             ShowProgress();
-            if (EqualNoCase(token, "VelmarScript")) {
+            if (token.size() == 12 && EqualNoCase(token, "VelmarScript")) {
                 headerMode_ = 1;
                 continue;
             }
@@ -498,33 +528,26 @@ CompileResult ScriptCompiler::Finish()
     if (!writeFiles_)
         return unresolved_ ? CompileResult::Failed : CompileResult::Ok;
 
-    MemoryStream plain;
-    plain.SetBufferSize(int32_t(c.size()));
-    if (!plain.GetBuffer())
-        return CompileResult::Failed;
-    std::memcpy(plain.GetBuffer(), c.data(), c.size());
     sc_.program.FreeBuffer();
-    if (sc_.scrambler.EncodeFile(&plain, &sc_.program) != kEngineOk)
+    sc_.program.SetBufferSize(sc_.scrambler.EncodedSize(int32_t(c.size())));
+    int32_t written = 0;
+    if (!sc_.program.GetBuffer() ||
+        sc_.scrambler.Encode(c.data(), int32_t(c.size()), sc_.program.GetBuffer(), sc_.program.GetBufferSize(),
+                             &written) != kEngineOk)
         return CompileResult::Failed;
+    sc_.program.Seek(written);
     if (sc_.program.SaveToFile("tovu_sce.dat", 0) != kEngineOk)
         return CompileResult::Failed;
 
-    MemoryStream& map = sc_.lineMapStream;
-    map.FreeBuffer();
-    map.SetBufferSize(int32_t(lineMap_.size() * sizeof(LineMapRecord)));
-    if (!map.GetBuffer())
-        return CompileResult::Failed;
-    uint8_t* out = reinterpret_cast<uint8_t*>(map.GetBuffer());
-    for (const LineMapRecord& r : lineMap_) {
-        for (int i = 0; i < 4; ++i)
-            *out++ = uint8_t(r.offset >> (8 * i));
-        for (int i = 0; i < 4; ++i)
-            *out++ = uint8_t(r.line >> (8 * i));
+    // The records in memory are the file's bytes on a little-endian machine.
+    static_assert(sizeof(LineMapRecord) == 8);
+    std::vector<uint8_t> swapped;
+    const void* mapBytes = lineMap_.data();
+    if constexpr (std::endian::native != std::endian::little) {
+        swapped = SerializeLineMap(lineMap_);
+        mapBytes = swapped.data();
     }
-    map.Seek(map.GetBufferSize());
-    EngineError saved = map.SaveToFile("modebug.bin", uint32_t(map.GetBufferSize()));
-    map.FreeBuffer();
-    if (saved != kEngineOk)
+    if (!platform::WriteWholeFileAtomic("modebug.bin", mapBytes, lineMap_.size() * sizeof(LineMapRecord)))
         return CompileResult::Failed;
 
     if (compileLevel_ >= 3)

@@ -50,7 +50,8 @@ public:
     // Alias registration of the "Alias" command and of the definition data: the
     // warnings for an earlier alias of the same value or name, and the list of alias
     // names written to "alias_name.log".
-    static void CheckAliasDuplicates(Scenario& scenario, const char* name, const char* value);
+    // `index` is the record just registered; it is compared with every earlier one.
+    static void CheckAliasDuplicates(Scenario& scenario, int index);
     static void DumpAliasLog(Scenario& scenario);
 
 private:
@@ -74,10 +75,34 @@ private:
     void Restore(const ReaderMark& m);
     bool AtEnd() const;
 
-    // Output.
-    void Put(uint8_t b);
-    void PutWord(uint32_t v);
-    void PutDword(uint32_t v);
+    // Output. The image has its whole room reserved, so a byte is one store; the
+    // limit is tested once per operand.
+    void Put(uint8_t b)
+    {
+        if (Fits(1))
+            code_.push_back(b);
+    }
+    void PutWord(uint32_t v) { PutLittle(v, 2); }
+    void PutDword(uint32_t v) { PutLittle(v, 4); }
+    void PutLittle(uint32_t v, size_t n)
+    {
+        if (!Fits(n))
+            return;
+        size_t at = code_.size();
+        code_.resize(at + n);
+        for (size_t i = 0; i < n; ++i)
+            code_[at + i] = uint8_t(v >> (8 * i));
+    }
+    bool Fits(size_t n)
+    {
+        if (stopped_)
+            return false;
+        if (code_.size() + n <= kImageLimit)
+            return true;
+        TooLarge();
+        return false;
+    }
+    void TooLarge();
     void PatchDword(uint32_t at, uint32_t v);
     void WriteOpcode(uint8_t b);
     // A byte written earlier, through the opcode writer's line map.
@@ -89,7 +114,11 @@ private:
     bool AddLabel(const std::string& name);
     bool AddJump(const std::string& name);
     std::string NewSysLabel();
-    void AddText(std::string_view text, bool isImage);
+    void AddText(std::string_view text, bool isImage) { AddText(text, isImage, TextHash(text)); }
+    void AddText(std::string_view text, bool isImage, uint32_t hash);
+    static uint32_t TextHash(std::string_view text);
+    // The slot a text's look-up starts at, asked for ahead of the look-up.
+    void PrefetchText(uint32_t hash) const { __builtin_prefetch(&textSlots_[hash & (textSlots_.size() - 1)]); }
 
     // Operands.
     int32_t WriteNumber(int bytes);
@@ -147,13 +176,19 @@ private:
     std::vector<uint8_t> code_;
     std::vector<LineMapRecord> lineMap_;
     std::vector<Jump> jumps_;
-    // Equal texts share the first index: an open-addressing table of {hash, index + 1}
-    // over the scenario's texts, kept at most half full.
+    // Equal texts share the first index: an open-addressing table over the texts,
+    // whose bytes are also kept one after the other in `textBytes_`, each after its
+    // 32-bit index. A slot holds where its text begins there (0 empty), the high half
+    // of the text's hash (the low half chose the slot) and its length, so a look-up
+    // reads the slot and then the bytes, and nothing else.
     struct TextSlot {
-        uint32_t hash;
-        uint32_t index1;
+        uint32_t at;
+        uint16_t tag;
+        uint16_t length;
     };
+    static_assert(kTokenBuffer <= 0xFFFF, "a text's length fits in a slot");
     std::vector<TextSlot> textSlots_;
+    std::vector<char> textBytes_;
     TextSlot& FindTextSlot(std::string_view text, uint32_t hash);
     std::vector<uint32_t> imageUses_;
 
@@ -164,6 +199,7 @@ private:
     IfFrame ifStack_[kIfLimit + 1];
     int ifDepth_ = 0;
     int caseCounter_ = 0;
+    bool selectOpen_ = false;  // from "Select" to its "endselect": blocks share one pair of labels
     std::string continueLabel_;
     std::string breakLabel_;
     int32_t lastProgressLine_ = -1;

@@ -1,8 +1,9 @@
 #include "script/compiler/CommandTable.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "script/compiler/CompilerTexts.h"
 
@@ -192,69 +193,123 @@ const size_t kHeaderCommandCount = sizeof kHeaderCommands / sizeof kHeaderComman
 
 namespace {
 
-struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-using CommandMap = std::unordered_map<std::string, const ScriptCommand*, KeyHash, std::equal_to<>>;
+// The keywords of a set, folded to lower case, in a small open-addressing table: a
+// look-up folds and hashes the token in one pass and compares one or two keys, with
+// no string built. A token with a byte of 0x80 or more is no keyword (they are ASCII).
+class CommandIndex {
+public:
+    static constexpr size_t kKeyRoom = 40;
 
-std::string Fold(const char* s)
-{
-    std::string out;
-    for (; *s; ++s) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c >= 0x80)
-            return std::string();  // keywords are ASCII
-        out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    return out;
-}
-
-CommandMap Build(const ScriptCommand* table, size_t n)
-{
-    CommandMap map;
-    for (size_t i = 0; i < n; ++i) {
-        std::string names = table[i].names;
-        size_t start = 0;
-        while (start <= names.size()) {
-            size_t bar = names.find('|', start);
-            if (bar == std::string::npos)
-                bar = names.size();
-            map.emplace(Fold(names.substr(start, bar - start).c_str()), &table[i]);  // the first row wins
-            start = bar + 1;
+    CommandIndex(const ScriptCommand* table, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const char* p = table[i].names;
+            for (;;) {
+                const char* bar = std::strchr(p, '|');
+                size_t len = bar ? size_t(bar - p) : std::strlen(p);
+                Add(std::string(p, len), &table[i]);
+                if (!bar)
+                    break;
+                p = bar + 1;
+            }
         }
     }
-    return map;
-}
 
-const ScriptCommand* Find(const CommandMap& map, const char* token)
-{
-    if (!token)
-        return nullptr;
-    char key[40];
-    size_t n = 0;
-    for (; token[n]; ++n) {
-        unsigned char c = static_cast<unsigned char>(token[n]);
-        if (n == sizeof key || c >= 0x80)
-            return nullptr;  // keywords are short and ASCII
-        key[n] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const ScriptCommand* Find(const char* token) const
+    {
+        if (!token || !token[0])
+            return nullptr;
+        // Most tokens are text lines: the first two letters already tell nearly all.
+        if (!(pairs_[Pair(token)] & PairBit(token)))
+            return nullptr;
+        char key[kKeyRoom];
+        uint32_t h = kSeed;
+        size_t n = 0;
+        for (; token[n]; ++n) {
+            unsigned char c = static_cast<unsigned char>(token[n]);
+            if (n == kKeyRoom || c >= 0x80)
+                return nullptr;
+            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            key[n] = char(c);
+            h = (h ^ c) * kPrime;
+        }
+        if (n == 0)
+            return nullptr;
+        for (size_t i = h & kMask;; i = (i + 1) & kMask) {
+            uint16_t e = slots_[i];
+            if (!e)
+                return nullptr;
+            const Entry& k = entries_[e - 1];
+            if (k.length == n && std::memcmp(k.key, key, n) == 0)
+                return k.command;
+        }
     }
-    if (n == 0)
-        return nullptr;
-    auto it = map.find(std::string_view(key, n));
-    return it == map.end() ? nullptr : it->second;
-}
+
+private:
+    static unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    // The first two bytes of a non-empty string, folded: a byte of the pair table, and
+    // the bit in it.
+    static size_t Pair(const char* s)
+    {
+        unsigned char a = Fold(static_cast<unsigned char>(s[0]));
+        unsigned char b = Fold(static_cast<unsigned char>(s[1]));
+        return (size_t(a) << 5) | (b >> 3);
+    }
+    static uint8_t PairBit(const char* s) { return uint8_t(1u << (Fold(static_cast<unsigned char>(s[1])) & 7)); }
+
+    static constexpr uint32_t kSeed = 2166136261u;
+    static constexpr uint32_t kPrime = 16777619u;
+    static constexpr size_t kSlots = 1024;  // a few hundred keywords: mostly one probe
+    static constexpr size_t kMask = kSlots - 1;
+    struct Entry {
+        char key[kKeyRoom];
+        size_t length;
+        const ScriptCommand* command;
+    };
+
+    void Add(const std::string& name, const ScriptCommand* command)
+    {
+        std::string folded;
+        uint32_t h = kSeed;
+        for (unsigned char c : name) {
+            if (c >= 0x80 || folded.size() == kKeyRoom)
+                return;  // cannot be matched
+            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            folded += char(c);
+            h = (h ^ c) * kPrime;
+        }
+        if (folded.empty() || entries_.size() + 1 >= kSlots / 2)
+            return;
+        pairs_[Pair(folded.c_str())] |= PairBit(folded.c_str());
+        size_t i = h & kMask;
+        for (; slots_[i]; i = (i + 1) & kMask) {
+            const Entry& k = entries_[slots_[i] - 1];
+            if (k.length == folded.size() && std::memcmp(k.key, folded.data(), folded.size()) == 0)
+                return;  // the first row wins
+        }
+        Entry e{};
+        std::memcpy(e.key, folded.data(), folded.size());
+        e.length = folded.size();
+        e.command = command;
+        entries_.push_back(e);
+        slots_[i] = uint16_t(entries_.size());
+    }
+
+    std::vector<Entry> entries_;
+    uint16_t slots_[kSlots] = {};
+    uint8_t pairs_[256 * 32] = {};
+};
 
 }  // namespace
 
 const ScriptCommand* FindBaseCommand(const char* token)
 {
-    static const CommandMap map = Build(kBaseCommands, kBaseCommandCount);
-    return Find(map, token);
+    static const CommandIndex index(kBaseCommands, kBaseCommandCount);
+    return index.Find(token);
 }
 
 const ScriptCommand* FindHeaderCommand(const char* token)
 {
-    static const CommandMap map = Build(kHeaderCommands, kHeaderCommandCount);
-    return Find(map, token);
+    static const CommandIndex index(kHeaderCommands, kHeaderCommandCount);
+    return index.Find(token);
 }

@@ -149,7 +149,10 @@ void ScriptCompiler::Execute(const ScriptCommand& c)
         WriteOpcode(11);
         AddJump(continueLabel_);
         break;
-    case A::EndSelect: AddLabel(breakLabel_); break;
+    case A::EndSelect:
+        selectOpen_ = false;
+        AddLabel(breakLabel_);
+        break;
     case A::CompileLevel:
         compileLevel_ = ScriptTextReader::ConvertInt(NextOperand(kOperandBuffer).c_str());
         break;
@@ -240,12 +243,17 @@ void ScriptCompiler::CompileTextLine(std::string_view token)
         }
     }
     uint8_t op = hasVoice && hasSpeaker ? 230 : hasSpeaker ? 231 : hasVoice ? 232 : 233;
+    // The three look-ups wait for memory together rather than one after the other.
+    uint32_t hv = hasVoice ? TextHash(voice) : 0, hs = hasSpeaker ? TextHash(speaker) : 0, ht = TextHash(text);
+    PrefetchText(hv);
+    PrefetchText(hs);
+    PrefetchText(ht);
     WriteOpcode(op);
     if (hasVoice)
-        AddText(voice, false);
+        AddText(voice, false, hv);
     if (hasSpeaker)
-        AddText(speaker, false);
-    AddText(text, false);
+        AddText(speaker, false, hs);
+    AddText(text, false, ht);
     PutDword(textSerial_++);
 }
 
@@ -254,6 +262,13 @@ void ScriptCompiler::CompileTextLine(std::string_view token)
 void ScriptCompiler::CompileSelect(bool header)
 {
     int32_t selectLine = rd_.GetLine();
+    if (selectOpen_) {
+        // The inner block would take the outer one's labels and its last choices.
+        Log(Sjis(T::kNestedSelect), true);
+        Fail(CompileResult::Failed);
+        return;
+    }
+    selectOpen_ = true;
     caseCounter_ = 0;
     continueLabel_ = NewSysLabel();
     if (!AddLabel(continueLabel_))
@@ -611,19 +626,27 @@ void ScriptCompiler::CompileAlias()
         Fail(CompileResult::Failed);
         return;
     }
-    sc_.AddAlias(name.c_str(), value.c_str());
-    CheckAliasDuplicates(sc_, name.c_str(), value.c_str());
+    int index = sc_.AddAlias(name.c_str(), value.c_str());
+    if (index < 0) {
+        // Every later use of the name would compile to some other operand.
+        Log(Search(name, T::kAliasTableFullTail), true);
+        Fail(CompileResult::Failed);
+        return;
+    }
+    CheckAliasDuplicates(sc_, index);
 }
 
-void ScriptCompiler::CheckAliasDuplicates(Scenario& s, const char* name, const char* value)
+void ScriptCompiler::CheckAliasDuplicates(Scenario& s, int index)
 {
-    // Every record but the last registered one.
-    for (int i = 0; i + 1 < s.aliasCount; ++i) {
+    if (index < 0 || index >= s.aliasCount)
+        return;
+    const AliasEntry& added = s.aliases[index];
+    for (int i = 0; i < index; ++i) {
         const AliasEntry& e = s.aliases[i];
-        if (platform::CompareNoCase(e.value, value) == 0)
-            s.WriteCompileLog(Sjis(T::kAliasSameValueHead) + std::string(value) + Sjis(T::kAliasSameValueTail), true);
-        if (platform::CompareNoCase(e.name, name) == 0)
-            s.WriteCompileLog(Sjis(T::kAliasSameNameHead) + std::string(name) + Sjis(T::kAliasSameNameTail), true);
+        if (platform::CompareNoCase(e.value, added.value) == 0)
+            s.WriteCompileLog(Sjis(T::kAliasSameValueHead) + std::string(added.value) + Sjis(T::kAliasSameValueTail), true);
+        if (platform::CompareNoCase(e.name, added.name) == 0)
+            s.WriteCompileLog(Sjis(T::kAliasSameNameHead) + std::string(added.name) + Sjis(T::kAliasSameNameTail), true);
     }
 }
 

@@ -68,6 +68,9 @@ inline constexpr const char kCompareKindTail[] =
 inline constexpr const char kTooLongTail[] = "」を検索してください。　--- 指定が長すぎます。 ---";
 inline constexpr const char kAliasTooLongTail[] =
     "」を検索してください。　--- Alias名は39バイト、値は9バイトまでです。 ---";
+inline constexpr const char kAliasTableFullTail[] = "」を検索してください。　--- Aliasは200個までしか登録できません。 ---";
+inline constexpr const char kNestedSelect[] =
+    "「Select」の中で「Select」が使われています。選択肢のブロックは入れ子にできません。";
 inline constexpr const char kElseWithoutIf[] = "「if」のない「else」があります。";
 inline constexpr const char kEndifWithoutIf[] = "「if」のない「endif」があります。";
 inline constexpr const char kIfTooDeep[] = "「if」の入れ子が深すぎます（19段まで）。";

@@ -5,6 +5,7 @@
 // archive as loose files; the scene's pictures and voice are made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -150,11 +151,12 @@ struct GameScene : ::testing::Test {
         return game;
     }
 
-    int Play(const fs::path& game, const std::string& input, const std::string& log, const std::string& mode) {
+    int Play(const fs::path& game, const std::string& input, const std::string& log, const std::string& mode,
+             const std::string& env = "") {
         std::ofstream(game / "input.txt") << input;
         const std::string cmd = "cd '" + game.string() +
                                 "' && VELM_PLATFORM=headless VELM_HEADLESS_INPUT=input.txt VELM_HEADLESS_LOG='" +
-                                (root / log).string() + "' ./velm " + mode + " > /dev/null 2>&1";
+                                (root / log).string() + "' " + env + " ./velm " + mode + " > /dev/null 2>&1";
         return std::system(cmd.c_str());
     }
 
@@ -346,6 +348,61 @@ TEST_F(GameScene, AutoModeLeavesNoWaitIconAtAKeyWaitMark) {
     for (size_t i = 0; i < m.presents.size(); ++i)
         if (m.presents[i] != p.presents[i]) ++differ;
     EXPECT_EQ(differ, 0u) << "frames where the marked line shows more than the plain one";
+}
+
+// The weather's stop after a change of scene: the picture of the new scene stays; the
+// one of the moment the weather started never comes back.
+TEST_F(GameScene, TheWeathersStopLeavesTheNewSceneOnScreen) {
+    const fs::path a = MakeGame("a");
+    std::ofstream(a / "tovu_sce.txt", std::ios::binary)
+        << "CgFull bg_fix_a\r\nEffect 0\r\nSleep 1000\r\nEffectEnv 6\r\nCgFull bg_fix_b\r\nEffect 0\r\n"
+           "Sleep 1000\r\nEffectEnvStop\r\n" << platform::Utf8ToSjis("川の音。") << "\r\nProgram 0 0\r\n";
+    ASSERT_EQ(Play(a, "1500 move 480 40\n+300 click left 480 40\n+4000 move 1 1\n", "a.log", "3"), 0);
+    const RoadRun r = ReadRun(ReadAll(root / "a.log"));
+    // The yard is shown in the first second after the click, the river in the next.
+    const std::string yard = r.At(2300), river = r.At(3300);
+    ASSERT_NE(yard, river);
+    uint32_t riverFrom = 0;
+    for (const auto& p : r.presents)
+        if (p.second == river) {
+            riverFrom = p.first;
+            break;
+        }
+    ASSERT_GT(riverFrom, 2300u);
+    for (const auto& p : r.presents) {
+        if (p.first > riverFrom) {
+            EXPECT_NE(p.second, yard) << "at " << p.first;
+        }
+    }
+    EXPECT_NE(r.At(5500), river) << "the line is shown over the river";
+}
+
+// A game saved before a looping effect started is loaded while the loop plays: the loop
+// ends with the load.
+TEST_F(GameScene, LoadingAGameWithoutALoopStopsTheLoopThatPlays) {
+    const fs::path a = MakeGame("a");
+    WriteWav(a / "voice" / "rain.wav");
+    std::ofstream(a / "tovu_sce.txt", std::ios::binary)
+        << "CgFull bg_fix_a\r\nEffect 0\r\n" << platform::Utf8ToSjis("一行目。") << "\r\nAutoSave 0\r\n"
+        << "SoundEffectPlayLoop rain\r\n" << platform::Utf8ToSjis("二行目。") << "\r\nProgram 0 0\r\n";
+    // New game; the first line passed (saved in slot 0, then the loop and the second
+    // line); the bar's load button; slot 0 at 7,400 ms.
+    ASSERT_EQ(Play(a,
+                   "1500 move 480 40\n+300 click left 480 40\n+1500 click left 400 300\n+1500 move 747 485\n"
+                   "+300 click left 747 485\n+2000 move 400 125\n+300 click left 400 125\n+3000 move 1 1\n",
+                   "a.log", "3", "VELM_HEADLESS_AUDIO=run.wav"),
+              0);
+    const std::string wav = ReadAll(a / "run.wav");
+    ASSERT_GT(wav.size(), 44u + 4u * 44100u * 10u);
+    // The loudest sample of 16-bit stereo frames from..to ms.
+    auto peak = [&](uint32_t from, uint32_t to) {
+        int m = 0;
+        for (size_t at = 44 + size_t(from) * 441 / 10 * 4; at + 4 <= wav.size() && at < 44 + size_t(to) * 441 / 10 * 4; at += 2)
+            m = std::max(m, std::abs(int(int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8))));
+        return m;
+    };
+    EXPECT_GT(peak(3500, 7300), 1000) << "the loop plays before the load";
+    EXPECT_EQ(peak(7700, 10000), 0) << "and is silent after it";
 }
 
 }  // namespace

@@ -144,22 +144,40 @@ TEST_F(EnvEffectTest, StartStopResetAndTheFrameTimer) {
     EXPECT_EQ(g_EnvEffect.stopping, 0);
     EXPECT_EQ(AliveFlakes(), 0);
 
-    // Stop puts the snapshot back and presents it.
+    // A snapshot that nothing kept up since the start is older than the screen: the
+    // stop leaves the picture as it is.
     Back()->FillRect(Grey(130), nullptr);
-    const uint32_t presents = platform::headless::PresentCount();
+    uint32_t presents = platform::headless::PresentCount();
     g_EnvEffect.Stop();
     EXPECT_EQ(g_EnvEffect.type, 0);
-    EXPECT_EQ(At(Back(), 300, 200), Grey(90));
-    EXPECT_EQ(platform::headless::PresentCount(), presents + 1);
+    EXPECT_EQ(At(Back(), 300, 200), Grey(130));
+    EXPECT_EQ(platform::headless::PresentCount(), presents);
     EXPECT_EQ(LastTimerSet(0), 25);
     EXPECT_EQ(g_EnvEffect.nextPeriod, 0u);
+
+    // One the effect drew over since the start goes back, and is presented. A new
+    // start needs its own drawing again.
+    g_EnvEffect.Start(12);
+    Back()->FillRect(Grey(150), nullptr);
+    g_EnvEffect.Update();
+    g_EnvEffect.Start(12);
+    g_EnvEffect.Stop();
+    EXPECT_EQ(At(Back(), 300, 200), Grey(150));
+    EXPECT_EQ(platform::headless::PresentCount(), presents);
+    g_EnvEffect.Start(12);
+    g_EnvEffect.Update();
+    Back()->FillRect(Grey(130), nullptr);
+    g_EnvEffect.Stop();
+    EXPECT_EQ(At(Back(), 300, 200), Grey(150));
+    EXPECT_EQ(platform::headless::PresentCount(), presents + 1);
+    presents = platform::headless::PresentCount();
 
     // With no effect, Stop touches neither the screen nor the timer.
     Back()->FillRect(Grey(170), nullptr);
     platform::headless::ClearLog();
     g_EnvEffect.Stop();
     EXPECT_EQ(At(Back(), 300, 200), Grey(170));
-    EXPECT_EQ(platform::headless::PresentCount(), presents + 1);
+    EXPECT_EQ(platform::headless::PresentCount(), presents);
     EXPECT_EQ(LastTimerSet(0), -1);
 
     // Reset clears without touching the screen.
@@ -171,7 +189,7 @@ TEST_F(EnvEffectTest, StartStopResetAndTheFrameTimer) {
     EXPECT_EQ(AlivePetals(), 0);
     EXPECT_EQ(LastTimerSet(0), 25);
     EXPECT_EQ(At(Back(), 300, 200), Grey(170));
-    EXPECT_EQ(platform::headless::PresentCount(), presents + 1);
+    EXPECT_EQ(platform::headless::PresentCount(), presents);
 }
 
 TEST_F(EnvEffectTest, FlakeAtFiveCrossesZeroAfterElevenPeriodsThenDriftsRight) {
@@ -417,6 +435,7 @@ TEST_F(EnvEffectTest, StopSpawningEndsOnceNothingIsDrawn) {
     Back()->FillRect(Grey(70), nullptr);
     g_EnvEffect.Start(1);
     Back()->FillRect(Grey(20), nullptr);
+    g_EnvEffect.Update();  // as the viewer does before each draw
     g_EnvEffect.StopSpawning();
     platform::headless::ClearLog();
     g_EnvEffect.Draw();

@@ -400,6 +400,61 @@ TEST(CompilerTest, Aliases)
                            kEnd);
 }
 
+TEST(CompilerTest, AliasesPastTheTableStopTheCompile)
+{
+    // Definitions and script share the 200 records; a name that found no record
+    // would compile to a wrong operand, so the 201st is an error.
+    std::string src;
+    for (int i = 0; i < 200; ++i)
+        src += "Alias a" + std::to_string(i) + " f" + std::to_string(i) + "\r\n";
+    for (const char* tail : {"Alias late g7\r\nSleep late\r\n", "Alias a199 f199\r\nSleep a199\r\n"}) {
+        CompilerFixture f("alias201");
+        CompileRun run = f.Compile(src + tail);
+        EXPECT_EQ(run.result, CompileResult::Failed) << tail;
+        EXPECT_FALSE(f.Exists("tovu_sce.dat"));
+        EXPECT_FALSE(f.Exists("modebug.bin"));
+        std::string name = std::string(tail).substr(6, std::string(tail).find(' ', 6) - 6);
+        // No duplicate warning for a record that was never registered.
+        EXPECT_EQ(f.Log(), kHead + "「" + name + "」を検索してください。　--- Aliasは200個までしか登録できません。 ---(Line:201)\r\n") << tail;
+        EXPECT_EQ(f.scenario.aliasCount, 200);
+    }
+}
+
+TEST(CompilerTest, AnImageBeyondItsRoomStopsTheCompile)
+{
+    // 29 bytes and one line-map record a command: the image fills before the map.
+    std::string src;
+    for (int i = 0; i < 103500; ++i)
+        src += "CModeFlash 0 0 0 0 0 0 0\n";
+    CompilerFixture f("toolarge");
+    CompileRun run = f.Compile(src);
+    EXPECT_EQ(run.result, CompileResult::Failed);
+    EXPECT_FALSE(f.Exists("tovu_sce.dat"));
+    EXPECT_LE(run.image.size(), ScriptCompiler::kImageLimit);
+    EXPECT_EQ(f.Log(), kHead + "プログラムの大きさが限界を超えました。(Line:103448)\r\n");
+}
+
+TEST(CompilerTest, ChoiceBlocksDoNotNest)
+{
+    for (const char* src : {"Select\r\ncase a\r\nSelect\r\ncase b\r\nendselect\r\ncase c\r\nendselect\r\n",
+                            "VelmarScript\r\nSelect (2)\r\ncase a\r\nSelect\r\ncase b\r\nendselect\r\nendselect\r\n"}) {
+        CompilerFixture f("nested");
+        CompileRun run = f.Compile(src);
+        EXPECT_EQ(run.result, CompileResult::Failed) << src;
+        EXPECT_FALSE(f.Exists("tovu_sce.dat"));
+        EXPECT_FALSE(f.Exists("modebug.bin"));
+        EXPECT_EQ(f.Log(), kHead + "「Select」の中で「Select」が使われています。選択肢のブロックは入れ子にできません。(Line:" +
+                               (src[0] == 'V' ? "4" : "3") + ")\r\n") << src;
+    }
+    // Blocks one after the other, and a choice list inside a block (it has no labels
+    // to share), stay fine.
+    CompilerFixture g("sequence");
+    g.env.folderExists = false;
+    CompileRun run = g.Compile("Select\r\ncase a\r\nSP x y end\r\nbreak\r\nendselect\r\nSelect\r\ncase b\r\nendselect\r\n");
+    EXPECT_EQ(run.result, CompileResult::Ok);
+    EXPECT_FALSE(g.Exists("compile.log"));
+}
+
 TEST(CompilerTest, NulAndLfSourcesFinish)
 {
     CompilerFixture f("nul");

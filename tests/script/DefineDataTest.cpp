@@ -292,4 +292,22 @@ TEST_F(DefineTest, DuplicateAliasesWarnAndBothAreKept)
     EXPECT_EQ(sc->aliasCount, 2);
 }
 
+TEST_F(DefineTest, AliasesPastTheTableAreDroppedWithAWarning)
+{
+    std::string src;
+    for (int i = 0; i < 201; ++i)
+        src += "Alias a" + std::to_string(i) + " f" + std::to_string(i) + "\r\n";
+    WriteAll(programFolder + "tovu_define.txt", Text(src));
+    InFolder cwd(currentFolder);
+    ASSERT_EQ(def->Load("tovu_define", 3), 1);
+    std::vector<uint8_t> log = ReadAll(currentFolder + "compile.log");
+    std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("WARNING : more than 200 aliases: \"a200\" dropped(Line:201)"), std::string::npos) << text;
+    // The file holds only what the loader can register.
+    std::filesystem::copy_file(currentFolder + "tovu_define.dat", programFolder + "tovu_define.dat");
+    ASSERT_EQ(def->Load("tovu_define", 0), 1);
+    EXPECT_EQ(sc->aliasCount, 200);
+    EXPECT_STREQ(sc->ResolveAlias("a200"), "a200");
+}
+
 }  // namespace

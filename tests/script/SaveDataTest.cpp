@@ -167,7 +167,7 @@ TEST_F(SaveTest, LoadFromSlotBranches)
         svc.log.clear();
         EXPECT_EQ(save->LoadFromSlot(r.slot), r.want) << r.what;
         EXPECT_EQ(sc->Position(), r.pos) << r.what;
-        std::vector<std::string> want = {"ClearHistory", "StopMusic", "PlayMusic 6 1", "SetMode 17", "Rebuild", "StopSE",
+        std::vector<std::string> want = {"ClearHistory", "StopMusic", "PlayMusic 6 1", "SetMode 17", "Rebuild", "StopSE", "StopLoopSE",
                                          "GameSetMode 1", "SetShownEntry 0"};
         if (r.slot >= 90) {
             want.push_back("MovieAttach");

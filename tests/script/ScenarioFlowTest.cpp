@@ -398,12 +398,38 @@ TEST_F(FlowTest, ProgramControl)
     EXPECT_EQ(svc.Count("ClearStageLayers"), 1);
     EXPECT_EQ(sc->Position(), r.starts[3] + 1);
 
-    // A restart that never yields stops instead of looping for ever.
+    // Restarts that end by themselves, each one changing the game, go on within the
+    // same run up to the text line: FlagAdd g20 1 / if g20 < 3 / Program 1 0 / endif.
+    ProgramBuilder twice;
+    twice.Op(25).Global(20).D(1).Op(41).Global(20).D(3).L("line").Op(240).D(1).D(0).Label("line").Op(233).T("x").D(0);
+    Use(twice);
+    svc.global[20] = 0;
+    svc.log.clear();
+    sc->Run(0);
+    EXPECT_EQ(svc.global[20], 3);
+    EXPECT_EQ(svc.Count("ClearStageLayers"), 2);
+    EXPECT_EQ(sc->Position(), twice.starts[3] + 9);
+
+    // Restarts that change nothing would loop for ever: the run stops at the first
+    // instruction, at once or once the same state comes round again.
     ProgramBuilder loop;
     loop.Op(240).D(1).D(0);
     Use(loop);
     sc->Run(0);
     EXPECT_EQ(sc->Position(), 12u);
+    ProgramBuilder flip;
+    flip.Op(29).Local(4).D(1).Op(25).Local(4).D(1).Op(240).D(1).D(0);  // f4 := f4 mod 1 + 1
+    Use(flip);
+    sc->Run(0);
+    EXPECT_EQ(sc->Position(), 12u);
+    // A counter that never comes round is cut off too, once it has run long enough.
+    ProgramBuilder count;
+    count.Op(25).Local(5).D(1).Op(240).D(1).D(0);
+    Use(count);
+    local()[5] = 0;
+    sc->Run(0);
+    EXPECT_EQ(sc->Position(), 12u);
+    EXPECT_GT(local()[5], 1);
 
     for (int a : {2, 3}) {
         ProgramBuilder q;
@@ -413,6 +439,23 @@ TEST_F(FlowTest, ProgramControl)
         sc->Run(0);
         EXPECT_EQ(svc.log, std::vector<std::string>{"SetScreen " + std::to_string(a == 2 ? 9 : 8)});
     }
+}
+
+TEST_F(FlowTest, RestartGivesTheFirstTenLayersTheirDefaultPlaces)
+{
+    ProgramBuilder b;
+    b.Op(184);
+    Use(b);
+    for (StageLayer& l : sc->layers)
+        l.x = 7, l.y = 9;
+    sc->Seek(13);
+    EXPECT_EQ(sc->Restart(), 1);
+    const int32_t x[10] = {200, 400, 600, 200, 400, 200, 400, 600, 200, 400};
+    for (int i = 0; i < kStageLayerCount; ++i) {
+        EXPECT_EQ(sc->layers[i].x, i < 10 ? x[i] : 0) << i;
+        EXPECT_EQ(sc->layers[i].y, i < 10 ? 300 : 0) << i;
+    }
+    EXPECT_EQ(sc->Position(), 12u);
 }
 
 TEST_F(FlowTest, WaitsTrainerAndEvents)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CompilerTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "engine/MemoryStream.h"
 #include "engine/StreamScrambler.h"
@@ -130,6 +131,40 @@ TEST_F(LoadTest, SourceViewKeepsItsFirstFiftyThousandLines)
     ASSERT_EQ(svc.Count("MessageBox"), 1);
     EXPECT_NE(svc.log.back().find("| SYSTEM"), std::string::npos);
     EXPECT_TRUE(sc->lineMap.empty());  // no "modebug.bin": nothing is refreshed
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, ABigStoryIsFollowedToItsEnd)
+{
+    // 30,000 commands of two line-map records each: the map holds 60,002 records.
+    std::string src;
+    for (int i = 0; i < 30000; ++i)
+        src += "FlagAdd f1 1\n";
+    src += "Fin\n";
+    CompilerFixture f("bigmap");
+    f.env.folderExists = false;
+    ASSERT_EQ(f.Compile(src).result, CompileResult::Ok);
+    std::string game = f.dir.string() + "/";
+    WriteAll(game + "tovu_sce.txt", std::vector<uint8_t>(src.begin(), src.end()));
+    svc.folder = game;
+    ASSERT_EQ(sc->Load("tovu_sce", 5), 1);
+    EXPECT_EQ(sc->lineMap.size(), 60002u);
+    // The last FlagAdd and the line after it: the display moves with each (a record
+    // holds the reader's line minus one, so the twelfth line is the one before).
+    sc->Seek(12 + 8 * 29999);
+    svc.log.clear();
+    sc->Step(0);
+    ASSERT_EQ(svc.Count("Line "), 26);
+    EXPECT_EQ(svc.log[12], "Line 1223 30000 FlagAdd f1 1");
+    EXPECT_EQ(svc.log[13], "Line 1224 30001 Fin");
+    EXPECT_EQ(svc.log[14], "Line 1225  ");
+    svc.log.clear();
+    sc->Step(0);
+    ASSERT_EQ(svc.Count("Line "), 26);
+    EXPECT_EQ(svc.log[12], "Line 1223 30001 Fin");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ public:
     void PlayMusic(int t, int loop) override { Add("PlayMusic " + std::to_string(t) + " " + std::to_string(loop)); }
     void PlaySE(const char* n, int loop) override { Add(std::string("PlaySE ") + n + " " + std::to_string(loop)); }
     void StopSE() override { Add("StopSE"); }
+    void StopLoopSE() override { Add("StopLoopSE"); }
     void MovieAttach() override { Add("MovieAttach"); }
     void PlayMovieRemember(const char* n, const int32_t r[4], int slot) override
     {

@@ -140,7 +140,6 @@ public:
         Add(std::string("PlayVoiceIfAllowed ") + n + " " + s + " " + std::to_string(loop));
     }
     void StopVoice() override { Add("StopVoice"); }
-    void StopLoopSE() override { Add("StopLoopSE"); }
     int PlayMovie(const char* n, const int32_t r[4], int slot) override
     {
         Add(std::string("PlayMovie ") + n + " " + std::to_string(r[0]) + "," + std::to_string(r[1]) + "," +
