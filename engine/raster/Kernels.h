@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/Rect.h"
+#include "engine/raster/FastPaths.h"
 #include "engine/raster/PixelFamily.h"
+#include "engine/raster/RotateRows.h"
 #include "engine/raster/RasterFrame.h"
 
 // Kernels shared by both pixel families.
@@ -166,9 +168,14 @@ void Rotate(const View<const P>& src, const View<P>& dst, float angle) {
         colX[size_t(j)] = double(cx) + double(j - cx) * c;
         colY[size_t(j)] = double(cy) + double(j - cx) * s;
     }
+    const bool fast = FastPaths();
     for (int64_t i = 0; i < th; ++i) {
         P* out = dst.Row(i);
         const double dy = double(i - cy), rowX = dy * s, rowY = dy * c;
+        if (fast) {
+            RotateRow(colX.data(), colY.data(), tw, rowX, rowY, double(w), double(h), src.pixels, src.pitch, out);
+            continue;
+        }
         for (int64_t j = 0; j < tw; ++j) {
             const double fx = colX[size_t(j)] - rowX;
             const double fy = colY[size_t(j)] + rowY;

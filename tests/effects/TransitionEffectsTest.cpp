@@ -16,6 +16,7 @@
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter16.h"
 #include "engine/Presenter32.h"
+#include "engine/raster/FastPaths.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
@@ -297,6 +298,31 @@ TEST_P(TransitionEffectsTest, BlurSamplesEverySecondPixelOfItsWindowAndRoundsUp)
             }
             ASSERT_EQ(Get(b, px, py), want) << px << "," << py;
         }
+}
+
+// The separable blur against the window read pixel by pixel, on sizes below and around
+// the window and on the whole screen.
+TEST_P(TransitionEffectsTest, SeparableBlurGivesTheWindowsPixels) {
+    const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 1}, {6, 7}, {9, 10}, {10, 9}, {33, 17}, {800, 600}};
+    uint32_t seed = 1;
+    for (const auto& size : sizes) {
+        DrawingSurface* a = Make(size[0], size[1]);
+        DrawingSurface* plain = Make(size[0], size[1]);
+        DrawingSurface* fast = Make(size[0], size[1]);
+        for (int32_t y = 0; y < size[1]; ++y)
+            for (int32_t x = 0; x < size[0]; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Bright pixels in runs push the sums to their largest.
+                Set(a, x, y, FromRgb((seed >> 8) % 3 ? 0xFFFFFF : seed >> 8));
+            }
+        raster::SetFastPaths(false);
+        BlurForTransition(a, plain);
+        raster::SetFastPaths(true);
+        BlurForTransition(a, fast);
+        for (int32_t y = 0; y < size[1]; ++y)
+            for (int32_t x = 0; x < size[0]; ++x)
+                ASSERT_EQ(Get(fast, x, y), Get(plain, x, y)) << size[0] << "x" << size[1] << " at " << x << "," << y;
+    }
 }
 
 TEST_P(TransitionEffectsTest, SpinStepsThatRunLateDoNotSleep) {
