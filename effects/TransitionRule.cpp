@@ -1,5 +1,6 @@
 // Effects that read the caller's parameters: the rule-image transition, the shake and the
 // two flashes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "effects/TransitionPixels.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter.h"
+#include "engine/raster/FastPaths.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 
@@ -75,6 +77,35 @@ inline uint32_t* At(uint32_t* base, int64_t pitch, uint32_t p) {
     return base + int64_t(p / kScreenWidth) * pitch + p % kScreenWidth;
 }
 
+// (n a + o (255 - a)) >> 8 per channel, red and blue in one word: no channel's sum
+// reaches 2^16, so none carries into the next.
+inline uint32_t Fade(uint32_t n, uint32_t o, uint32_t a) {
+    const uint32_t na = 255 - a;
+    const uint32_t rb = (((n & 0xFF00FFu) * a + (o & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((n & 0xFF00u) * a + (o & 0xFF00u) * na) >> 8) & 0xFF00u;
+    return rb | g;
+}
+
+// Step u of the rule fade in one pass in memory order: a pixel of level g < 32 takes
+// the fade at alpha min(16 (u - g), 255) while g <= u < g + 17, the same pixels the
+// level lists give.
+void RuleStep(const Locked<uint32_t>& b, const Locked<uint32_t>& r, const Locked<uint32_t>& t,
+              const Locked<uint32_t>& n, int32_t u) {
+    int16_t alpha[256];
+    for (int32_t level = 0; level < 256; ++level) {
+        const int32_t k = u - level;
+        alpha[level] = level < kLevels && k >= 0 && k < 17 ? int16_t(std::min(16 * k, 255)) : int16_t(-1);
+    }
+    for (int32_t row = 0; row < kScreenHeight; ++row) {
+        uint32_t* out = b.Row(row);
+        const uint32_t *rule = r.Row(row), *old = t.Row(row), *now = n.Row(row);
+        for (int32_t c = 0; c < kScreenWidth; ++c) {
+            const int32_t a = alpha[rule[c] & 0xFF];
+            if (a >= 0) out[c] = Fade(now[c], old[c], uint32_t(a));
+        }
+    }
+}
+
 }  // namespace
 
 void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params, const Rect*) {
@@ -132,11 +163,14 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
     {
         Locked<uint32_t> b(back), r(work), t(old), n(image);
         RuleLists lists;
-        if (b && r && t && n && !lists.Build(r.Row(0), work->GetPitch()))
+        const bool fast = raster::FastPaths();
+        if (b && r && t && n && !fast && !lists.Build(r.Row(0), work->GetPitch()))
             FailAllocation();
         const int64_t bp = back->GetPitch(), tp = old->GetPitch(), np = image->GetPitch();
         for (int32_t u = 0; u <= 48; ++u) {
-            if (b && r && t && n)
+            if (b && r && t && n && fast)
+                RuleStep(b, r, t, n, u);
+            else if (b && r && t && n)
                 for (int32_t g = 0; g < kLevels; ++g) {
                     if (u < g || u >= g + 17)
                         continue;
