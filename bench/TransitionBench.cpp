@@ -114,7 +114,6 @@ std::vector<double> SlowestSteps(int32_t bitsPerPixel) {
     namespace hl = platform::headless;
     platform::UseBackend(platform::BackendKind::Headless);
     hl::Reset();
-    hl::SetPollStep(0);
     hl::SetCloseWhenExhausted(false);
     const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &bench::DefaultProc);
     std::vector<double> slowest;
