@@ -71,9 +71,34 @@ void CopyThreshold(const BlitRows<P>& a, uint32_t blueMask, int32_t level) {
     EachMaskedPixel(a, [blueMask, level](P d, P s, P m) { return int32_t(m & blueMask) == level ? s : d; });
 }
 
+// n pixels of one value: the string store when the value is not one repeated byte.
+template <class P>
+inline void FillSpan(P* p, size_t n, P value) {
+    if (FastPaths()) {
+        const uint8_t low = uint8_t(value);
+        if (value == P(low * (sizeof(P) == 4 ? 0x01010101u : 0x0101u))) {
+            std::memset(p, low, n * sizeof(P));
+            return;
+        }
+#if defined(__x86_64__)
+        if constexpr (sizeof(P) == 4) {
+            asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(value) : "memory");
+            return;
+        }
+#endif
+    }
+    std::fill(p, p + n, value);
+}
+
 template <class P>
 void Fill(const View<P>& v, const Rect& r, P value) {
-    for (int32_t y = r.top; y < r.bottom; ++y) std::fill(v.Row(y) + r.left, v.Row(y) + std::max(r.left, r.right), value);
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    // Whole rows without padding are one span.
+    if (r.left == 0 && r.right == v.width && v.pitch == v.width && FastPaths()) {
+        FillSpan(v.Row(r.top), size_t(r.bottom - r.top) * size_t(v.width), value);
+        return;
+    }
+    for (int32_t y = r.top; y < r.bottom; ++y) FillSpan(v.Row(y) + r.left, size_t(r.right - r.left), value);
 }
 
 // The rectangle is already clipped; one with no rows or no columns gives 28.

@@ -81,7 +81,7 @@ inline V16 KeepWhereEqual(V16, V16, V16, V16) { return {}; }
 // s, m) on the rest; m is 0 without a mask.
 template <class Vec, class Plain>
 void Rows16(const BlitRows<uint16_t>& a, Vec vec, Plain plain) {
-    const bool fast = FastPaths();
+    const bool fast = FastPaths() && !Overlaps(a);
     for (int32_t i = 0; i < a.height; ++i) {
         uint16_t* d = a.dst + i * a.dstPitch;
         const uint16_t* s = a.src + i * a.srcPitch;

@@ -59,7 +59,7 @@ void BlendRows(const BlitRows<uint32_t>& a, F f) {
         const Wide dw = Widen4(d), sw = Widen4(s), mw = Widen4(m ? m : kNoMask);
         Narrow4(f(dw.lo, sw.lo, mw.lo), f(dw.hi, sw.hi, mw.hi), d);
     };
-    if (a.width < 4 && FastPaths()) {
+    if (a.width < 4 && FastPaths() && !Overlaps(a)) {
         // Narrow areas (a column band) go four pixels at a time down the rows, not a
         // padded copy per row.
         int32_t i = 0, j = 0;

@@ -1,0 +1,94 @@
+#include "engine/raster/Rows32.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/raster/FastPaths.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace raster {
+
+namespace {
+
+typedef int32_t V4i __attribute__((vector_size(16)));
+typedef double V4d __attribute__((vector_size(32)));
+
+} // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+__attribute__((target("avx2"))) void CopyKeyedAvx2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key,
+                                                   int64_t* done) {
+    const __m256i k = _mm256_set1_epi32(int32_t(key));
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
+        const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
+        const int bits = _mm256_movemask_epi8(keyed);
+        if (bits == -1) continue;
+        if (bits) sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j)), keyed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), sv);
+    }
+    *done = j;
+}
+
+void CopyKeyedSse2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key, int64_t* done) {
+    const __m128i k = _mm_set1_epi32(int32_t(key));
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        const __m128i keyed = _mm_cmpeq_epi32(sv, k);
+        const int bits = _mm_movemask_epi8(keyed);
+        if (bits == 0xFFFF) continue;
+        if (bits) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+            sv = _mm_or_si128(_mm_andnot_si128(keyed, sv), _mm_and_si128(keyed, dv));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), sv);
+    }
+    *done = j;
+}
+
+} // namespace
+#endif
+
+void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key) {
+    int64_t j = 0;
+#if defined(__x86_64__)
+    if (HasAvx2())
+        CopyKeyedAvx2(d, s, n, key, &j);
+    else
+        CopyKeyedSse2(d, s, n, key, &j);
+#endif
+    for (; j < n; ++j)
+        if (s[j] != key) d[j] = s[j];
+}
+
+// l = (wb B + wr R + wg G) k in double, summed blue, red, green; each channel the
+// truncated 240 l, 200 l, 145 l. Four pixels a step in the same operations.
+__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
+    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        V4i v;
+        std::memcpy(&v, p + j, sizeof v);
+        const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
+        const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
+        const V4d l = (wb * b + wr * r + wg * g) * k;
+        const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
+        const V4i bo = __builtin_convertvector(145.0 * l, V4i);
+        const V4i out = ro << 16 | go << 8 | bo;
+        std::memcpy(p + j, &out, sizeof out);
+    }
+    for (; j < n; ++j) {
+        const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
+        const double l = (wb * b + wr * r + wg * g) * k;
+        p[j] = uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
+    }
+}
+
+} // namespace raster

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// Row kernels of the 32-bit family that gain from wider vectors; each is built for AVX2
+// and for plain x86-64 and chosen at run time.
+namespace raster {
+
+// d[j] = s[j] where s[j] != key. Stretches of no key are stored without reading d, and
+// stretches of keys alone are skipped.
+void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key);
+
+// The sepia of each pixel in the family's double arithmetic.
+void SepiaRow(uint32_t* p, int64_t n);
+
+} // namespace raster
