@@ -11,6 +11,7 @@
 #include "engine/raster/FastPaths.h"
 #include "engine/raster/PixelFamily.h"
 #include "engine/raster/RotateRows.h"
+#include "engine/raster/Rows32.h"
 #include "engine/raster/RasterFrame.h"
 
 // Kernels shared by both pixel families.
@@ -120,44 +121,6 @@ inline int64_t FloorMod(int64_t a, int64_t n) {
     return m < 0 ? m + n : m;
 }
 
-// The 32-bit mosaic a block row at a time, red and blue summed in one word: with at most
-// 16 samples a side a channel's sum stays below 2^16, so none carries into the next.
-inline bool Mosaic32Rows(const View<uint32_t>& v, const Rect& r, int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    if ((n + s - 1) / s > 16 || r.left >= r.right) return false;
-    std::vector<uint32_t> rb, g;
-    for (int64_t by = y0; by < r.bottom; by += n) {
-        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
-        if (top >= bottom) continue;
-        const size_t blocks = size_t((r.right - x0 + n - 1) / n);
-        rb.assign(blocks, 0);
-        g.assign(blocks, 0);
-        for (int64_t y = top; y < bottom; y += s) {
-            const uint32_t* row = v.Row(y);
-            for (size_t b = 0; b < blocks; ++b) {
-                const int64_t bx = x0 + int64_t(b) * n;
-                const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
-                uint32_t sumRb = 0, sumG = 0;
-                for (int64_t x = left; x < right; x += s) {
-                    sumRb += row[x] & 0xFF00FFu;
-                    sumG += row[x] & 0xFF00u;
-                }
-                rb[b] += sumRb;
-                g[b] += sumG;
-            }
-        }
-        const uint32_t rows = uint32_t((bottom - top + s - 1) / s);
-        for (size_t b = 0; b < blocks; ++b) {
-            const int64_t bx = x0 + int64_t(b) * n;
-            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
-            if (left >= right) continue;
-            const uint32_t count = rows * uint32_t((right - left + s - 1) / s);
-            const uint32_t value = Xrgb32::Make((rb[b] >> 16) / count, (g[b] >> 8) / count, (rb[b] & 0xFFFFu) / count);
-            for (int64_t y = top; y < bottom; ++y) std::fill(v.Row(y) + left, v.Row(y) + right, value);
-        }
-    }
-    return true;
-}
-
 // Blocks of n aligned to the origin, each filled with the average of its samples taken
 // every s pixels from the clipped block's top-left. Blocks with no pixels are skipped.
 template <class F>
@@ -167,7 +130,8 @@ void Mosaic(const View<typename F::Pixel>& v, const Rect& r, int32_t n, int32_t 
     const int64_t x0 = int64_t(r.left) - FloorMod(int64_t(r.left) - originX, n);
     const int64_t y0 = int64_t(r.top) - FloorMod(int64_t(r.top) - originY, n);
     if constexpr (sizeof(P) == 4)
-        if (FastPaths() && Mosaic32Rows(v, r, n, s, x0, y0)) return;
+        if (FastPaths() && r.left < r.right && (int64_t(n) + s - 1) / s <= 16)
+            return Mosaic32Rows(v.pixels, v.pitch, r, n, s, x0, y0);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;

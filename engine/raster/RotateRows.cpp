@@ -1,35 +1,53 @@
 #include "engine/raster/RotateRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace raster {
 
 namespace {
 
-typedef double V4d __attribute__((vector_size(32)));
-typedef int32_t V4i __attribute__((vector_size(16)));
-typedef int64_t V4l __attribute__((vector_size(32)));
+
+// The first j in [0, n) where a monotone false-then-true pred holds, else n.
+template <class Pred>
+int64_t FirstTrue(int64_t n, Pred pred) {
+    int64_t lo = 0, hi = n;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The columns where -1 < f(j) < limit. f is monotone in j (a rounded linear term plus a
+// constant), so they form one run, found by bisection with the very values f gives.
+template <class F>
+void InsideRun(int64_t n, double limit, F f, int64_t* first, int64_t* end) {
+    if (n == 0 || f(0) <= f(n - 1)) {
+        *first = FirstTrue(n, [&](int64_t j) { return f(j) > -1.0; });
+        *end = FirstTrue(n, [&](int64_t j) { return !(f(j) < limit); });
+    } else {
+        *first = FirstTrue(n, [&](int64_t j) { return f(j) < limit; });
+        *end = FirstTrue(n, [&](int64_t j) { return !(f(j) > -1.0); });
+    }
+}
 
 template <class P>
 inline void Row(const double* colX, const double* colY, int64_t n, double rowX, double rowY, double w, double h,
                 const P* src, int64_t pitch, P* out) {
-    int64_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        V4d cx, cy;
-        std::memcpy(&cx, colX + j, sizeof cx);
-        std::memcpy(&cy, colY + j, sizeof cy);
-        const V4d fx = cx - rowX, fy = cy + rowY;
-        const V4l inside = (fx > -1.0) & (fx < w) & (fy > -1.0) & (fy < h);
-        if (!(inside[0] | inside[1] | inside[2] | inside[3])) continue;
-        // Lanes outside may hold any value; they are not read.
-        const V4d cxSafe = inside ? fx : V4d{} , cySafe = inside ? fy : V4d{};
-        const V4i ix = __builtin_convertvector(cxSafe, V4i), iy = __builtin_convertvector(cySafe, V4i);
-        for (int k = 0; k < 4; ++k)
-            if (inside[k]) out[j + k] = src[int64_t(iy[k]) * pitch + ix[k]];
-    }
-    for (; j < n; ++j) {
-        const double fx = colX[j] - rowX, fy = colY[j] + rowY;
-        if (fx > -1.0 && fx < w && fy > -1.0 && fy < h) out[j] = src[int64_t(fy) * pitch + int64_t(fx)];
+    auto fx = [&](int64_t j) { return colX[j] - rowX; };
+    auto fy = [&](int64_t j) { return colY[j] + rowY; };
+    int64_t x0, x1, y0, y1;
+    InsideRun(n, w, fx, &x0, &x1);
+    InsideRun(n, h, fy, &y0, &y1);
+    const int64_t first = std::max(x0, y0), end = std::min(x1, y1);
+    // Inside the run both lie in (-1, size), so the truncations are in range.
+    for (int64_t j = first; j < end; ++j) {
+        const int32_t ix = int32_t(colX[j] - rowX), iy = int32_t(colY[j] + rowY);
+        out[j] = src[int64_t(iy) * pitch + ix];
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/raster/FastPaths.h"
 
@@ -88,6 +89,59 @@ __attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int
         const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
         const double l = (wb * b + wr * r + wg * g) * k;
         p[j] = uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
+    }
+}
+
+// A block row at a time, red and blue summed in one word: with at most 16 samples a
+// side a channel's sum stays below 2^16, so none carries into the next.
+__attribute__((target_clones("avx2", "default"))) void Mosaic32Rows(uint32_t* pixels, int64_t pitch, const Rect& r,
+                                                                      int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    std::vector<uint32_t> rb, g, value;
+    const size_t blocks = size_t((r.right - x0 + n - 1) / n);
+    for (int64_t by = y0; by < r.bottom; by += n) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
+        if (top >= bottom) continue;
+        rb.assign(blocks, 0);
+        g.assign(blocks, 0);
+        for (int64_t y = top; y < bottom; y += s) {
+            const uint32_t* row = pixels + y * pitch;
+            for (size_t b = 0; b < blocks; ++b) {
+                const int64_t bx = x0 + int64_t(b) * n;
+                const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+                uint32_t sumRb = 0, sumG = 0;
+                if (s == 1) {
+                    for (int64_t x = left; x < right; ++x) {
+                        sumRb += row[x] & 0xFF00FFu;
+                        sumG += row[x] & 0xFF00u;
+                    }
+                } else {
+                    for (int64_t x = left; x < right; x += s) {
+                        sumRb += row[x] & 0xFF00FFu;
+                        sumG += row[x] & 0xFF00u;
+                    }
+                }
+                rb[b] += sumRb;
+                g[b] += sumG;
+            }
+        }
+        const uint32_t rows = uint32_t((bottom - top + s - 1) / s);
+        value.assign(blocks, 0);
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            if (left >= right) continue;
+            const uint32_t count = rows * uint32_t((right - left + s - 1) / s);
+            value[b] = ((rb[b] >> 16) / count) << 16 | ((g[b] >> 8) / count) << 8 | (rb[b] & 0xFFFFu) / count;
+        }
+        // The first row of the block row, then copies of it.
+        uint32_t* first = pixels + top * pitch;
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            for (int64_t x = left; x < right; ++x) first[x] = value[b];
+        }
+        for (int64_t y = top + 1; y < bottom; ++y)
+            std::memcpy(pixels + y * pitch + r.left, first + r.left, size_t(r.right - r.left) * 4);
     }
 }
 
