@@ -96,42 +96,48 @@ __attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int
 // side a channel's sum stays below 2^16, so none carries into the next.
 __attribute__((target_clones("avx2", "default"))) void Mosaic32Rows(uint32_t* pixels, int64_t pitch, const Rect& r,
                                                                       int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    std::vector<uint32_t> rb, g, value;
+    std::vector<uint32_t> rb, g, value, colRb, colG;
     const size_t blocks = size_t((r.right - x0 + n - 1) / n);
+    const size_t width = size_t(r.right - r.left);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;
+        // Down the sampled rows first, every column; then across each block's samples.
+        colRb.assign(width, 0);
+        colG.assign(width, 0);
+        for (int64_t y = top; y < bottom; y += s) {
+            const uint32_t* row = pixels + y * pitch + r.left;
+            for (size_t x = 0; x < width; ++x) {
+                colRb[x] += row[x] & 0xFF00FFu;
+                colG[x] += row[x] & 0xFF00u;
+            }
+        }
         rb.assign(blocks, 0);
         g.assign(blocks, 0);
-        for (int64_t y = top; y < bottom; y += s) {
-            const uint32_t* row = pixels + y * pitch;
-            for (size_t b = 0; b < blocks; ++b) {
-                const int64_t bx = x0 + int64_t(b) * n;
-                const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
-                uint32_t sumRb = 0, sumG = 0;
-                if (s == 1) {
-                    for (int64_t x = left; x < right; ++x) {
-                        sumRb += row[x] & 0xFF00FFu;
-                        sumG += row[x] & 0xFF00u;
-                    }
-                } else {
-                    for (int64_t x = left; x < right; x += s) {
-                        sumRb += row[x] & 0xFF00FFu;
-                        sumG += row[x] & 0xFF00u;
-                    }
-                }
-                rb[b] += sumRb;
-                g[b] += sumG;
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            for (int64_t x = left; x < right; x += s) {
+                rb[b] += colRb[size_t(x - r.left)];
+                g[b] += colG[size_t(x - r.left)];
             }
         }
         const uint32_t rows = uint32_t((bottom - top + s - 1) / s);
         value.assign(blocks, 0);
+        // floor(x / c) = (x * ceil(2^32 / c)) >> 32 for x < 2^16 and c <= 256.
+        uint32_t lastCount = 0;
+        uint64_t factor = 0;
         for (size_t b = 0; b < blocks; ++b) {
             const int64_t bx = x0 + int64_t(b) * n;
             const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
             if (left >= right) continue;
-            const uint32_t count = rows * uint32_t((right - left + s - 1) / s);
-            value[b] = ((rb[b] >> 16) / count) << 16 | ((g[b] >> 8) / count) << 8 | (rb[b] & 0xFFFFu) / count;
+            const uint32_t count = rows * uint32_t(s == 1 ? right - left : (right - left + s - 1) / s);
+            if (count != lastCount) {
+                lastCount = count;
+                factor = ((uint64_t(1) << 32) + count - 1) / count;
+            }
+            auto mean = [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); };
+            value[b] = mean(rb[b] >> 16) << 16 | mean(g[b] >> 8) << 8 | mean(rb[b] & 0xFFFFu);
         }
         // The first row of the block row, then copies of it.
         uint32_t* first = pixels + top * pitch;
