@@ -114,7 +114,7 @@ __attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t
                                                _mm256_mullo_epi32(_mm256_and_si256(ov, gMask), na)), 8),
             gMask);
         // Lanes whose alpha is negative keep the picture.
-        const __m256i blended = _mm256_blendv_epi8(_mm256_or_si256(rb, g), was, a);
+        const __m256i blended = _mm256_blendv_epi8(_mm256_or_si256(rb, g), was, _mm256_srai_epi32(a, 31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), blended);
     }
     for (; c < n; ++c) out[c] = RulePixel(out[c], rule[c], old[c], now[c], alpha);
