@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/raster/FastPaths.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace raster {
 
 namespace {
@@ -35,6 +41,43 @@ void InsideRun(int64_t n, double limit, F f, int64_t* first, int64_t* end) {
     }
 }
 
+#if defined(__x86_64__)
+// The inside run of a 32-bit row, eight pixels a step: truncated sources, then a gather.
+// Indexes are 32-bit, so the source must have fewer than 2^31 pixels.
+__attribute__((target("avx2"))) int64_t GatherRun(const double* colX, const double* colY, int64_t first, int64_t end,
+                                                  double rowX, double rowY, const uint32_t* src, int64_t pitch,
+                                                  uint32_t* out) {
+    const __m256d rx = _mm256_set1_pd(rowX), ry = _mm256_set1_pd(rowY);
+    const __m256i p = _mm256_set1_epi32(int32_t(pitch));
+    int64_t j = first;
+    for (; j + 8 <= end; j += 8) {
+        const __m128i x0 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j), rx));
+        const __m128i x1 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j + 4), rx));
+        const __m128i y0 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j), ry));
+        const __m128i y1 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j + 4), ry));
+        const __m256i ix = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
+        const __m256i iy = _mm256_inserti128_si256(_mm256_castsi128_si256(y0), y1, 1);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, p), ix);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 4));
+    }
+    return j;
+}
+#endif
+
+inline int64_t FastRun(const double*, const double*, int64_t first, int64_t, double, double, const uint16_t*, int64_t,
+                       uint16_t*, int64_t) {
+    return first;
+}
+
+inline int64_t FastRun(const double* colX, const double* colY, int64_t first, int64_t end, double rowX, double rowY,
+                       const uint32_t* src, int64_t pitch, uint32_t* out, int64_t pixels) {
+#if defined(__x86_64__)
+    if (pixels < (int64_t(1) << 31) && HasAvx2()) return GatherRun(colX, colY, first, end, rowX, rowY, src, pitch, out);
+#endif
+    return first;
+}
+
 template <class P>
 inline void Row(const double* colX, const double* colY, int64_t n, double rowX, double rowY, double w, double h,
                 const P* src, int64_t pitch, P* out) {
@@ -45,7 +88,9 @@ inline void Row(const double* colX, const double* colY, int64_t n, double rowX, 
     InsideRun(n, h, fy, &y0, &y1);
     const int64_t first = std::max(x0, y0), end = std::min(x1, y1);
     // Inside the run both lie in (-1, size), so the truncations are in range.
-    for (int64_t j = first; j < end; ++j) {
+    for (int64_t j = end > first ? FastRun(colX, colY, first, end, rowX, rowY, src, pitch, out, int64_t(h) * pitch)
+                                 : end;
+         j < end; ++j) {
         const int32_t ix = int32_t(colX[j] - rowX), iy = int32_t(colY[j] + rowY);
         out[j] = src[int64_t(iy) * pitch + ix];
     }
