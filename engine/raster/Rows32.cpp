@@ -92,49 +92,35 @@ __attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int
     }
 }
 
-namespace {
-
-// Channels spread into fields of one 64-bit sum: with at most 16 samples a side no
-// field's sum reaches 2^16, so none carries into the next. 32-bit: blue bits 0-15, red
-// 16-31, green 40-55; RGB555: blue 0-20, green 21-41, red 42-62.
-struct Spread32 {
-    static uint64_t In(uint32_t p) { return uint64_t(p & 0xFF00FFu) | uint64_t(p & 0xFF00u) << 32; }
-    template <class Mean>
-    static uint32_t Out(uint64_t s, Mean mean) {
-        return mean(uint32_t(s >> 16) & 0xFFFFu) << 16 | mean(uint32_t(s >> 40) & 0xFFFFu) << 8 | mean(uint32_t(s) & 0xFFFFu);
-    }
-};
-
-struct Spread555 {
-    static uint64_t In(uint16_t p) { return uint64_t(p & 31u) | uint64_t((p >> 5) & 31u) << 21 | uint64_t((p >> 10) & 31u) << 42; }
-    template <class Mean>
-    static uint16_t Out(uint64_t s, Mean mean) {
-        return uint16_t(mean(uint32_t(s >> 42) & 0x1FFFFFu) << 10 | mean(uint32_t(s >> 21) & 0x1FFFFFu) << 5 |
-                        mean(uint32_t(s) & 0x1FFFFFu));
-    }
-};
-
-// A block row at a time: sums down the sampled rows for every column, then across each
-// block's sampled columns; the first row of the block row filled, the others copied.
-template <class S, class P>
-inline void MosaicRows(P* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    std::vector<uint64_t> sums, column;
-    std::vector<P> value;
+// A block row at a time, red and blue summed in one word: with at most 16 samples a
+// side a channel's sum stays below 2^16, so none carries into the next.
+__attribute__((target_clones("avx2", "default"))) void Mosaic32Rows(uint32_t* pixels, int64_t pitch, const Rect& r,
+                                                                      int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    std::vector<uint32_t> rb, g, value, colRb, colG;
     const size_t blocks = size_t((r.right - x0 + n - 1) / n);
     const size_t width = size_t(r.right - r.left);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;
-        column.assign(width, 0);
+        // Down the sampled rows first, every column; then across each block's samples.
+        colRb.assign(width, 0);
+        colG.assign(width, 0);
         for (int64_t y = top; y < bottom; y += s) {
-            const P* row = pixels + y * pitch + r.left;
-            for (size_t x = 0; x < width; ++x) column[x] += S::In(row[x]);
+            const uint32_t* row = pixels + y * pitch + r.left;
+            for (size_t x = 0; x < width; ++x) {
+                colRb[x] += row[x] & 0xFF00FFu;
+                colG[x] += row[x] & 0xFF00u;
+            }
         }
-        sums.assign(blocks, 0);
+        rb.assign(blocks, 0);
+        g.assign(blocks, 0);
         for (size_t b = 0; b < blocks; ++b) {
             const int64_t bx = x0 + int64_t(b) * n;
             const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
-            for (int64_t x = left; x < right; x += s) sums[b] += column[size_t(x - r.left)];
+            for (int64_t x = left; x < right; x += s) {
+                rb[b] += colRb[size_t(x - r.left)];
+                g[b] += colG[size_t(x - r.left)];
+            }
         }
         const uint32_t rows = uint32_t((bottom - top + s - 1) / s);
         value.assign(blocks, 0);
@@ -150,29 +136,19 @@ inline void MosaicRows(P* pixels, int64_t pitch, const Rect& r, int64_t n, int64
                 lastCount = count;
                 factor = ((uint64_t(1) << 32) + count - 1) / count;
             }
-            value[b] = S::Out(sums[b], [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); });
+            auto mean = [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); };
+            value[b] = mean(rb[b] >> 16) << 16 | mean(g[b] >> 8) << 8 | mean(rb[b] & 0xFFFFu);
         }
-        P* first = pixels + top * pitch;
+        // The first row of the block row, then copies of it.
+        uint32_t* first = pixels + top * pitch;
         for (size_t b = 0; b < blocks; ++b) {
             const int64_t bx = x0 + int64_t(b) * n;
             const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
             for (int64_t x = left; x < right; ++x) first[x] = value[b];
         }
         for (int64_t y = top + 1; y < bottom; ++y)
-            std::memcpy(pixels + y * pitch + r.left, first + r.left, width * sizeof(P));
+            std::memcpy(pixels + y * pitch + r.left, first + r.left, size_t(r.right - r.left) * 4);
     }
-}
-
-} // namespace
-
-__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r,
-                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    MosaicRows<Spread32>(pixels, pitch, r, n, s, x0, y0);
-}
-
-__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint16_t* pixels, int64_t pitch, const Rect& r,
-                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    MosaicRows<Spread555>(pixels, pitch, r, n, s, x0, y0);
 }
 
 } // namespace raster
