@@ -197,26 +197,22 @@ void ReportSteps(benchmark::State& state, const std::vector<double>& worst) {
         }
 }
 
-void BM_TransitionSlowestStep32(benchmark::State& state) {
+// Each number's slowest step, the least of three runs (noise from other work left out).
+template <class P>
+void SlowestStepOfEveryNumber(benchmark::State& state, int32_t bitsPerPixel) {
     std::vector<double> worst;
     for (auto _ : state) {
-        const std::vector<double> run = SlowestSteps<Presenter32>(24);
+        const std::vector<double> run = SlowestSteps<P>(bitsPerPixel);
         if (worst.empty()) worst = run;
         for (size_t i = 0; i < run.size() && i < worst.size(); ++i) worst[i] = std::min(worst[i], run[i]);
     }
     ReportSteps(state, worst);
 }
+
+void BM_TransitionSlowestStep32(benchmark::State& state) { SlowestStepOfEveryNumber<Presenter32>(state, 24); }
 BENCHMARK(BM_TransitionSlowestStep32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TransitionSlowestStep16(benchmark::State& state) {
-    std::vector<double> worst;
-    for (auto _ : state) {
-        const std::vector<double> run = SlowestSteps<Presenter16>(16);
-        if (worst.empty()) worst = run;
-        for (size_t i = 0; i < run.size() && i < worst.size(); ++i) worst[i] = std::min(worst[i], run[i]);
-    }
-    ReportSteps(state, worst);
-}
+void BM_TransitionSlowestStep16(benchmark::State& state) { SlowestStepOfEveryNumber<Presenter16>(state, 16); }
 BENCHMARK(BM_TransitionSlowestStep16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TransitionPlainCopy(benchmark::State& state) {

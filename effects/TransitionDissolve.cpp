@@ -64,13 +64,8 @@ constexpr uint32_t kBlendAlphas[] = {64, 128, 192};  // 25, 26, 27
 // The blur of the fades 30 and 31: every second pixel of a window reaching five pixels
 // back and four forward (fewer at the edges), the mean rounded up.
 template <class F>
-void BlurWindow(Surface* from, Surface* to) {
+void BlurWindow(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
     using P = typename F::Pixel;
-    Locked<P> a(from), b(to);
-    if (!a || !b)
-        return;
-    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
-    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
     for (int32_t py = 0; py < h; ++py) {
         const int32_t y0 = std::max(py - 5, 0), y1 = std::min(py + 5, h);
         for (int32_t px = 0; px < w; ++px) {
@@ -182,13 +177,7 @@ __attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t*
 }
 
 template <class F>
-void BlurSeparable(Surface* from, Surface* to) {
-    using P = typename F::Pixel;
-    Locked<P> a(from), b(to);
-    if (!a || !b)
-        return;
-    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
-    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
+void BlurSeparable(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0)
         return;
     const size_t n = size_t(w) * kLanes;
@@ -213,20 +202,27 @@ void BlurSeparable(Surface* from, Surface* to) {
     }
 }
 
+// Over the pixels both surfaces have.
+template <class F>
+void BlurBetween(Surface* from, Surface* to) {
+    Locked<typename F::Pixel> a(from), b(to);
+    if (!a || !b)
+        return;
+    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
+    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
+    if (raster::FastPaths())
+        BlurSeparable<F>(a, b, w, h);
+    else
+        BlurWindow<F>(a, b, w, h);
+}
+
 }  // namespace
 
 void BlurForTransition(Surface* from, Surface* to) {
-    const bool fast = raster::FastPaths();
-    if (IsFamily16(from)) {
-        if (fast)
-            BlurSeparable<raster::Rgb555>(from, to);
-        else
-            BlurWindow<raster::Rgb555>(from, to);
-    } else if (fast) {
-        BlurSeparable<raster::Xrgb32>(from, to);
-    } else {
-        BlurWindow<raster::Xrgb32>(from, to);
-    }
+    if (IsFamily16(from))
+        BlurBetween<raster::Rgb555>(from, to);
+    else
+        BlurBetween<raster::Xrgb32>(from, to);
 }
 
 void Transition::Dissolve(int32_t x, int32_t y, const TransitionParams*, const Rect* dest) {
