@@ -42,38 +42,57 @@ void InsideRun(int64_t n, double limit, F f, int64_t* first, int64_t* end) {
 }
 
 #if defined(__x86_64__)
-// The inside run of a 32-bit row, eight pixels a step: truncated sources, then a gather.
-// Indexes are 32-bit, so the source must have fewer than 2^31 pixels.
+// Source indexes of eight pixels of the inside run: truncated, then row times pitch plus
+// column in 32 bits (the source has fewer than 2^31 pixels).
+__attribute__((target("avx2"))) inline __m256i RunIndexes(const double* colX, const double* colY, int64_t j,
+                                                          __m256d rx, __m256d ry, __m256i pitch) {
+    const __m128i x0 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j), rx));
+    const __m128i x1 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j + 4), rx));
+    const __m128i y0 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j), ry));
+    const __m128i y1 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j + 4), ry));
+    const __m256i ix = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
+    const __m256i iy = _mm256_inserti128_si256(_mm256_castsi128_si256(y0), y1, 1);
+    return _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), ix);
+}
+
 __attribute__((target("avx2"))) int64_t GatherRun(const double* colX, const double* colY, int64_t first, int64_t end,
                                                   double rowX, double rowY, const uint32_t* src, int64_t pitch,
-                                                  uint32_t* out) {
+                                                  uint32_t* out, int64_t) {
     const __m256d rx = _mm256_set1_pd(rowX), ry = _mm256_set1_pd(rowY);
     const __m256i p = _mm256_set1_epi32(int32_t(pitch));
     int64_t j = first;
-    for (; j + 8 <= end; j += 8) {
-        const __m128i x0 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j), rx));
-        const __m128i x1 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(colX + j + 4), rx));
-        const __m128i y0 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j), ry));
-        const __m128i y1 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(colY + j + 4), ry));
-        const __m256i ix = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
-        const __m256i iy = _mm256_inserti128_si256(_mm256_castsi128_si256(y0), y1, 1);
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, p), ix);
+    for (; j + 8 <= end; j += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 4));
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), RunIndexes(colX, colY, j, rx, ry, p), 4));
+    return j;
+}
+
+// 16-bit pixels gathered as the 32-bit words they begin, low halves kept. The last pixel
+// of the source has no word after it, so a group that reads it stops the run here.
+__attribute__((target("avx2"))) int64_t GatherRun(const double* colX, const double* colY, int64_t first, int64_t end,
+                                                  double rowX, double rowY, const uint16_t* src, int64_t pitch,
+                                                  uint16_t* out, int64_t pixels) {
+    const __m256d rx = _mm256_set1_pd(rowX), ry = _mm256_set1_pd(rowY);
+    const __m256i p = _mm256_set1_epi32(int32_t(pitch)), last = _mm256_set1_epi32(int32_t(pixels - 1));
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    int64_t j = first;
+    for (; j + 8 <= end; j += 8) {
+        const __m256i at = RunIndexes(colX, colY, j, rx, ry, p);
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi32(at, last), _mm256_cmpeq_epi32(at, last))) break;
+        const __m256i words = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 2), low);
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), packed);
     }
     return j;
 }
 #endif
 
-inline int64_t FastRun(const double*, const double*, int64_t first, int64_t, double, double, const uint16_t*, int64_t,
-                       uint16_t*, int64_t) {
-    return first;
-}
-
+template <class P>
 inline int64_t FastRun(const double* colX, const double* colY, int64_t first, int64_t end, double rowX, double rowY,
-                       const uint32_t* src, int64_t pitch, uint32_t* out, int64_t pixels) {
+                       const P* src, int64_t pitch, P* out, int64_t pixels) {
 #if defined(__x86_64__)
-    if (pixels < (int64_t(1) << 31) && HasAvx2()) return GatherRun(colX, colY, first, end, rowX, rowY, src, pitch, out);
+    if (pixels < (int64_t(1) << 31) && HasAvx2())
+        return GatherRun(colX, colY, first, end, rowX, rowY, src, pitch, out, pixels);
 #endif
     return first;
 }
