@@ -129,9 +129,8 @@ void Mosaic(const View<typename F::Pixel>& v, const Rect& r, int32_t n, int32_t 
     using P = typename F::Pixel;
     const int64_t x0 = int64_t(r.left) - FloorMod(int64_t(r.left) - originX, n);
     const int64_t y0 = int64_t(r.top) - FloorMod(int64_t(r.top) - originY, n);
-    if constexpr (sizeof(P) == 4)
-        if (FastPaths() && r.left < r.right && (int64_t(n) + s - 1) / s <= 16)
-            return Mosaic32Rows(v.pixels, v.pitch, r, n, s, x0, y0);
+    if (FastPaths() && r.left < r.right && (int64_t(n) + s - 1) / s <= 16)
+        return MosaicRows(v.pixels, v.pitch, r, n, s, x0, y0);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;

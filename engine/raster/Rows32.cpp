@@ -92,24 +92,52 @@ __attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int
     }
 }
 
-// A block row at a time, red and blue summed in one word: with at most 16 samples a
-// side a channel's sum stays below 2^16, so none carries into the next.
-__attribute__((target_clones("avx2", "default"))) void Mosaic32Rows(uint32_t* pixels, int64_t pitch, const Rect& r,
-                                                                      int64_t n, int64_t s, int64_t x0, int64_t y0) {
-    std::vector<uint32_t> rb, g, value, colRb, colG;
+namespace {
+
+// Channels spread over two words of sums: with at most 16 samples a side no channel's
+// sum reaches 2^16, so none carries into the next. 32-bit: red and blue in one word,
+// green in the other; RGB555: blue low and red from bit 16 in one, green in the other.
+struct Mosaic32 {
+    using P = uint32_t;
+    static uint32_t First(uint32_t p) { return p & 0xFF00FFu; }
+    static uint32_t Second(uint32_t p) { return p & 0xFF00u; }
+    template <class Mean>
+    static P Make(uint32_t first, uint32_t second, Mean mean) {
+        return mean(first >> 16) << 16 | mean(second >> 8) << 8 | mean(first & 0xFFFFu);
+    }
+};
+
+struct Mosaic555 {
+    using P = uint16_t;
+    static uint32_t First(uint16_t p) { return (p & 31u) | uint32_t(p & 0x7C00u) << 6; }
+    static uint32_t Second(uint16_t p) { return (p >> 5) & 31u; }
+    template <class Mean>
+    static P Make(uint32_t first, uint32_t second, Mean mean) {
+        return P(mean(first >> 16) << 10 | mean(second) << 5 | mean(first & 0xFFFFu));
+    }
+};
+
+// A block row at a time: sums down the sampled rows for every column, then across each
+// block's sampled columns; the first row of the block row filled, the others copied.
+// Inlined, so each of the callers' CPU builds has its own.
+template <class F>
+__attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels, int64_t pitch, const Rect& r,
+                                                           int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    using P = typename F::P;
+    std::vector<uint32_t> rb, g, colRb, colG;
+    std::vector<P> value;
     const size_t blocks = size_t((r.right - x0 + n - 1) / n);
     const size_t width = size_t(r.right - r.left);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;
-        // Down the sampled rows first, every column; then across each block's samples.
         colRb.assign(width, 0);
         colG.assign(width, 0);
         for (int64_t y = top; y < bottom; y += s) {
-            const uint32_t* row = pixels + y * pitch + r.left;
+            const P* row = pixels + y * pitch + r.left;
             for (size_t x = 0; x < width; ++x) {
-                colRb[x] += row[x] & 0xFF00FFu;
-                colG[x] += row[x] & 0xFF00u;
+                colRb[x] += F::First(row[x]);
+                colG[x] += F::Second(row[x]);
             }
         }
         rb.assign(blocks, 0);
@@ -136,19 +164,30 @@ __attribute__((target_clones("avx2", "default"))) void Mosaic32Rows(uint32_t* pi
                 lastCount = count;
                 factor = ((uint64_t(1) << 32) + count - 1) / count;
             }
-            auto mean = [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); };
-            value[b] = mean(rb[b] >> 16) << 16 | mean(g[b] >> 8) << 8 | mean(rb[b] & 0xFFFFu);
+            value[b] = F::Make(rb[b], g[b], [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); });
         }
-        // The first row of the block row, then copies of it.
-        uint32_t* first = pixels + top * pitch;
+        P* first = pixels + top * pitch;
         for (size_t b = 0; b < blocks; ++b) {
             const int64_t bx = x0 + int64_t(b) * n;
             const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
             for (int64_t x = left; x < right; ++x) first[x] = value[b];
         }
         for (int64_t y = top + 1; y < bottom; ++y)
-            std::memcpy(pixels + y * pitch + r.left, first + r.left, size_t(r.right - r.left) * 4);
+            std::memcpy(pixels + y * pitch + r.left, first + r.left, width * sizeof(P));
     }
+}
+
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r,
+                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    MosaicBlockRows<Mosaic32>(pixels, pitch, r, n, s, x0, y0);
+}
+
+__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint16_t* pixels, int64_t pitch, const Rect& r,
+                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    MosaicBlockRows<Mosaic555>(pixels, pitch, r, n, s, x0, y0);
 }
 
 } // namespace raster

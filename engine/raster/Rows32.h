@@ -4,7 +4,7 @@
 
 #include "engine/Rect.h"
 
-// Row kernels of the 32-bit family that gain from wider vectors; each is built for AVX2
+// Row kernels that gain from wider vectors; each is built for AVX2
 // and for plain x86-64 and chosen at run time.
 namespace raster {
 
@@ -15,8 +15,9 @@ void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key);
 // The sepia of each pixel in the family's double arithmetic.
 void SepiaRow(uint32_t* p, int64_t n);
 
-// The 32-bit mosaic over r (left < right) with blocks of n from (x0, y0) sampled every
-// s pixels, at most 16 samples a side.
-void Mosaic32Rows(uint32_t* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t s, int64_t x0, int64_t y0);
+// The mosaic over r (left < right) with blocks of n from (x0, y0) sampled every s
+// pixels, at most 16 samples a side; one for each family.
+void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t s, int64_t x0, int64_t y0);
+void MosaicRows(uint16_t* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t s, int64_t x0, int64_t y0);
 
 } // namespace raster
