@@ -204,10 +204,23 @@ EngineError Filter16(DrawingSurface* self, const Rect* rect, F f) {
     return raster::RunRect<P16>(self, rect, [&](const View<P16>& v, const Rect& r) { raster::EachRectPixel(v, r, f); });
 }
 
-EngineError ColourFilter16(DrawingSurface* self, uint32_t colour, const Rect* rect, int32_t table) {
+// The colour is the second operand of a table blend: rows of the rectangle against one
+// row of the colour.
+template <class F>
+EngineError ColourFilter16(DrawingSurface* self, uint32_t colour, const Rect* rect, int32_t table, F f) {
     const P16 c = Rgb555::FromColorref(colour);
-    const unsigned char* t = Table(table);
-    return Filter16(self, rect, [c, t](P16 p) { return Lookup2(t, p, c); });
+    return raster::RunRect<P16>(self, rect, [&](const View<P16>& v, const Rect& r) {
+        if (r.left >= r.right || r.top >= r.bottom) return;
+        const std::vector<P16> row(size_t(r.right - r.left), c);
+        BlitRows<P16> a;
+        a.dst = v.Row(r.top) + r.left;
+        a.dstPitch = v.pitch;
+        a.src = row.data();
+        a.srcPitch = 0;
+        a.width = r.right - r.left;
+        a.height = r.bottom - r.top;
+        TableRows16(a, table, f);
+    });
 }
 
 // Sepia of every RGB555 value, in double arithmetic on the float weights.
@@ -248,19 +261,23 @@ EngineError DrawingSurface16::FrameRect(uint32_t colour, const Rect* rect) {
 }
 
 EngineError DrawingSurface16::AddColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendAdd);
+    return ColourFilter16(this, colour, rect, kRgb555BlendAdd,
+                          [](V16 p, V16 c) { return raster::Min16(raster::Add16(p, c), raster::Splat16(31)); });
 }
 
 EngineError DrawingSurface16::SubtractColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendSubtract);
+    return ColourFilter16(this, colour, rect, kRgb555BlendSubtract, [](V16 p, V16 c) { return raster::SubSat16(p, c); });
 }
 
 EngineError DrawingSurface16::ScreenColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendScreen);
+    return ColourFilter16(this, colour, rect, kRgb555BlendScreen, [](V16 p, V16 c) {
+        return raster::Add16(p, raster::Div31(raster::Mul16(c, raster::SubSat16(raster::Splat16(31), p))));
+    });
 }
 
 EngineError DrawingSurface16::MultiplyColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendMultiply);
+    return ColourFilter16(this, colour, rect, kRgb555BlendMultiply,
+                          [](V16 p, V16 c) { return raster::Div31(raster::Mul16(p, c)); });
 }
 
 EngineError DrawingSurface16::GreyAverage(const Rect* rect) {

@@ -55,6 +55,13 @@ std::vector<NamedOp<G>> Operations() {
          }},
         {"FillRect", [](G& d, G&, G&, const Args& a) { return d.FillRect(a.colour, a.wholeSource ? nullptr : &a.rect); }},
         {"Sepia", [](G& d, G&, G&, const Args& a) { return d.Sepia(a.wholeSource ? nullptr : &a.rect); }},
+        {"AddColour", [](G& d, G&, G&, const Args& a) { return d.AddColour(a.colour, a.wholeSource ? nullptr : &a.rect); }},
+        {"SubtractColour",
+         [](G& d, G&, G&, const Args& a) { return d.SubtractColour(a.colour, a.wholeSource ? nullptr : &a.rect); }},
+        {"ScreenColour",
+         [](G& d, G&, G&, const Args& a) { return d.ScreenColour(a.colour, a.wholeSource ? nullptr : &a.rect); }},
+        {"MultiplyColour",
+         [](G& d, G&, G&, const Args& a) { return d.MultiplyColour(a.colour, a.wholeSource ? nullptr : &a.rect); }},
         {"Mosaic",
          [](G& d, G&, G&, const Args& a) {
              return d.Mosaic(a.n, a.wholeSource ? nullptr : &a.rect, a.step, a.maskX, a.maskY);
