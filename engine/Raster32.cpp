@@ -353,6 +353,11 @@ EngineError DrawingSurface32::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSu
                                                  const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
                                                  int32_t maskY) {
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        if (raster::FastPaths() && !raster::Overlaps(a)) {
+            for (int32_t i = 0; i < a.height; ++i)
+                raster::MultiplyMaskedRow(a.dst + i * a.dstPitch, a.src + i * a.srcPitch, a.mask + i * a.maskPitch, a.width);
+            return;
+        }
         raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16 m) {
             return Div255(Div255(d * s) * (Splat(255) - m)) + Div255(s * m);
         });

@@ -94,6 +94,60 @@ __attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int
 
 namespace {
 
+typedef uint8_t V32u8 __attribute__((vector_size(32)));
+typedef uint16_t V16u16 __attribute__((vector_size(32)));
+
+// floor(x / 255) for x <= 65534, on lanes (a macro: vectors of 32 bytes are not passed to
+// functions built without AVX).
+#define VELM_DIV255(x) (((x) + 1 + ((x) >> 8)) >> 8)
+
+} // namespace
+
+// ((d s / 255) (255 - m)) / 255 + s m / 255 per channel, eight pixels a step in 16-bit
+// lanes (each product within 255 * 255), the plain formula on the rest.
+__attribute__((target_clones("avx2", "default"))) void MultiplyMaskedRow(uint32_t* d, const uint32_t* s,
+                                                                           const uint32_t* m, int64_t n) {
+    const V32u8 z = {};
+    const V32u8 keep = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
+                        0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    const V16u16 full = V16u16{} + 255;
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        V32u8 dv, sv, mv;
+        std::memcpy(&dv, d + j, 32);
+        std::memcpy(&sv, s + j, 32);
+        std::memcpy(&mv, m + j, 32);
+#define VELM_LO(v) (V16u16) __builtin_shufflevector(v, z, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 16, 48, \
+                                                     17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23, 55)
+#define VELM_HI(v) (V16u16) __builtin_shufflevector(v, z, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47, \
+                                                     24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63)
+        const V16u16 dl = VELM_LO(dv), dh = VELM_HI(dv), sl = VELM_LO(sv), sh = VELM_HI(sv), ml = VELM_LO(mv),
+                     mh = VELM_HI(mv);
+#undef VELM_LO
+#undef VELM_HI
+        const V16u16 ds = dl * sl, dsh = dh * sh, sm = sl * ml, smh = sh * mh;
+        const V16u16 t = VELM_DIV255(ds), th = VELM_DIV255(dsh);
+        const V16u16 u = t * (full - ml), uh = th * (full - mh);
+        const V16u16 rl = VELM_DIV255(u) + VELM_DIV255(sm), rh = VELM_DIV255(uh) + VELM_DIV255(smh);
+        const V32u8 out = __builtin_shufflevector((V32u8)rl, (V32u8)rh, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40,
+                                                  42, 44, 46, 16, 18, 20, 22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58,
+                                                  60, 62) &
+                          keep;
+        std::memcpy(d + j, &out, 32);
+    }
+    for (; j < n; ++j) {
+        uint32_t r = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t dc = (d[j] >> shift) & 255u, sc = (s[j] >> shift) & 255u, mc = (m[j] >> shift) & 255u;
+            r |= ((dc * sc / 255) * (255 - mc) / 255 + sc * mc / 255) << shift;
+        }
+        d[j] = r;
+    }
+}
+#undef VELM_DIV255
+
+namespace {
+
 // Channels spread over two words of sums: with at most 16 samples a side no channel's
 // sum reaches 2^16, so none carries into the next. 32-bit: red and blue in one word,
 // green in the other; RGB555: blue low and red from bit 16 in one, green in the other.
