@@ -245,6 +245,12 @@ EngineError AlphaBlit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurfa
     auto blend = [a, na](V8u16 d, V8u16 s, V8u16) { return (s * a + d * na) >> 8; };
     return Blit32(self, x, y, source, sourceRect, [&](const BlitRows<P32>& rows) {
         if (!kKeyed) {
+            if (raster::FastPaths() && !raster::Overlaps(rows) && rows.width >= 8) {
+                const uint32_t lanes = Xrgb32::FromColorref(alpha);
+                for (int32_t i = 0; i < rows.height; ++i)
+                    raster::AlphaRow(rows.dst + i * rows.dstPitch, rows.src + i * rows.srcPitch, rows.width, lanes);
+                return;
+            }
             raster::BlendRows(rows, blend);
             return;
         }

@@ -103,20 +103,23 @@ typedef uint16_t V16u16 __attribute__((vector_size(32)));
 
 } // namespace
 
-// ((d s / 255) (255 - m)) / 255 + s m / 255 per channel, eight pixels a step in 16-bit
-// lanes (each product within 255 * 255), the plain formula on the rest.
-__attribute__((target_clones("avx2", "default"))) void MultiplyMaskedRow(uint32_t* d, const uint32_t* s,
-                                                                           const uint32_t* m, int64_t n) {
+namespace {
+
+// f(d, s, m, out) on the 16-bit lanes of eight pixels at a time (results are channel
+// values, so the narrowing loses nothing; the top byte comes out 0), f.Plain(d, s, m)
+// on the rest. Inlined into each CPU build of its callers.
+template <class F>
+__attribute__((always_inline)) inline void BlendEight(uint32_t* d, const uint32_t* s, const uint32_t* m, int64_t n,
+                                                      const F& f) {
     const V32u8 z = {};
     const V32u8 keep = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
                         0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
-    const V16u16 full = V16u16{} + 255;
     int64_t j = 0;
     for (; j + 8 <= n; j += 8) {
-        V32u8 dv, sv, mv;
+        V32u8 dv, sv, mv = z;
         std::memcpy(&dv, d + j, 32);
         std::memcpy(&sv, s + j, 32);
-        std::memcpy(&mv, m + j, 32);
+        if (m) std::memcpy(&mv, m + j, 32);
 #define VELM_LO(v) (V16u16) __builtin_shufflevector(v, z, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 16, 48, \
                                                      17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23, 55)
 #define VELM_HI(v) (V16u16) __builtin_shufflevector(v, z, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47, \
@@ -125,24 +128,67 @@ __attribute__((target_clones("avx2", "default"))) void MultiplyMaskedRow(uint32_
                      mh = VELM_HI(mv);
 #undef VELM_LO
 #undef VELM_HI
-        const V16u16 ds = dl * sl, dsh = dh * sh, sm = sl * ml, smh = sh * mh;
-        const V16u16 t = VELM_DIV255(ds), th = VELM_DIV255(dsh);
-        const V16u16 u = t * (full - ml), uh = th * (full - mh);
-        const V16u16 rl = VELM_DIV255(u) + VELM_DIV255(sm), rh = VELM_DIV255(uh) + VELM_DIV255(smh);
+        V16u16 rl, rh;
+        f(dl, sl, ml, rl);
+        f(dh, sh, mh, rh);
         const V32u8 out = __builtin_shufflevector((V32u8)rl, (V32u8)rh, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40,
                                                   42, 44, 46, 16, 18, 20, 22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58,
                                                   60, 62) &
                           keep;
         std::memcpy(d + j, &out, 32);
     }
-    for (; j < n; ++j) {
-        uint32_t r = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t dc = (d[j] >> shift) & 255u, sc = (s[j] >> shift) & 255u, mc = (m[j] >> shift) & 255u;
-            r |= ((dc * sc / 255) * (255 - mc) / 255 + sc * mc / 255) << shift;
-        }
-        d[j] = r;
+    for (; j < n; ++j) d[j] = f.Plain(d[j], s[j], m ? m[j] : 0);
+}
+
+// The plain form of a per-channel formula g(d, s, m) on one pixel.
+template <class G>
+uint32_t EachChannel(uint32_t d, uint32_t s, uint32_t m, G g) {
+    uint32_t r = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        r |= g((d >> shift) & 255u, (s >> shift) & 255u, (m >> shift) & 255u) << shift;
+    return r;
+}
+
+struct MultiplyMasked {
+    void operator()(const V16u16& d, const V16u16& s, const V16u16& m, V16u16& out) const {
+        const V16u16 full = V16u16{} + 255, ds = d * s, sm = s * m;
+        const V16u16 t = VELM_DIV255(ds), u = t * (full - m);
+        out = VELM_DIV255(u) + VELM_DIV255(sm);
     }
+    uint32_t Plain(uint32_t d, uint32_t s, uint32_t m) const {
+        return EachChannel(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
+            return (dc * sc / 255) * (255 - mc) / 255 + sc * mc / 255;
+        });
+    }
+};
+
+// Alphas in lane order blue, green, red, 0 for each pixel.
+struct Alpha {
+    V16u16 a, na;
+    uint32_t packed;  // 0x00RRGGBB of the alphas
+    void operator()(const V16u16& d, const V16u16& s, const V16u16&, V16u16& out) const { out = (s * a + d * na) >> 8; }
+    uint32_t Plain(uint32_t d, uint32_t s, uint32_t) const {
+        return EachChannel(d, s, packed, [](uint32_t dc, uint32_t sc, uint32_t ac) { return (sc * ac + dc * (255 - ac)) >> 8; });
+    }
+};
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) void MultiplyMaskedRow(uint32_t* d, const uint32_t* s,
+                                                                           const uint32_t* m, int64_t n) {
+    BlendEight(d, s, m, n, MultiplyMasked{});
+}
+
+__attribute__((target_clones("avx2", "default"))) void AlphaRow(uint32_t* d, const uint32_t* s, int64_t n,
+                                                                  uint32_t alphas) {
+    Alpha f;
+    for (int k = 0; k < 16; ++k) {
+        const uint16_t v = uint16_t(k % 4 == 3 ? 0 : (alphas >> (8 * (k % 4))) & 255u);
+        f.a[k] = v;
+        f.na[k] = uint16_t(255 - v);
+    }
+    f.packed = alphas;
+    BlendEight(d, s, nullptr, n, f);
 }
 #undef VELM_DIV255
 

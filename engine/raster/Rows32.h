@@ -15,6 +15,9 @@ void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key);
 // The multiply-masked blend of n pixels of d with s under the mask m.
 void MultiplyMaskedRow(uint32_t* d, const uint32_t* s, const uint32_t* m, int64_t n);
 
+// (s a + d (255 - a)) >> 8 per channel, the alphas 0x00RRGGBB.
+void AlphaRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t alphas);
+
 // The sepia of each pixel in the family's double arithmetic.
 void SepiaRow(uint32_t* p, int64_t n);
 
