@@ -3,9 +3,11 @@
 // unscrambling of a save-file-sized block against memcpy.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +105,35 @@ void BM_ReferenceReadFromKeptStream(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReferenceReadFromKeptStream);
+
+// Reads by name against reads from a kept stream, side by side: the counter
+// x_kept_stream is our time over the stream's (goal <= 2).
+void BM_PackReadByNameOverKeptStream(benchmark::State& state) {
+    PackArchive pack;
+    pack.OpenArchive(ArchivePath().c_str());
+    const std::vector<std::string> names = LookupNames();
+    std::ifstream in(ArchivePath(), std::ios::binary);
+    MemoryFile entry;
+    char buffer[256];
+    size_t i = 0;
+    int32_t k = 0;
+    auto ours = [&] { benchmark::DoNotOptimize(pack.ReadByNameToFile(names[i++ & 1023].c_str(), &entry)); };
+    auto kept = [&] {
+        const PackEntry* e = pack.GetEntry((k++ * 7919) % kEntries);
+        in.seekg(e->offset);
+        in.read(buffer, e->size);
+        benchmark::DoNotOptimize(buffer);
+    };
+    using Clock = std::chrono::steady_clock;
+    auto perCall = [](const std::function<void()>& f) {
+        const auto start = Clock::now();
+        for (int n = 0; n < 20000; ++n) f();
+        return std::chrono::duration<double>(Clock::now() - start).count() / 20000;
+    };
+    for (auto _ : state) ours();
+    state.counters["x_kept_stream"] = perCall(ours) / perCall(kept);
+}
+BENCHMARK(BM_PackReadByNameOverKeptStream);
 
 constexpr int32_t kSaveFile = 2612800;
 

@@ -2,12 +2,15 @@
 // blends, fades through a blurred picture, spinning fades and mosaics.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "effects/Transition.h"
 #include "effects/TransitionPixels.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter.h"
+#include "engine/raster/FastPaths.h"
 
 using namespace transition_pixels;
 
@@ -61,13 +64,8 @@ constexpr uint32_t kBlendAlphas[] = {64, 128, 192};  // 25, 26, 27
 // The blur of the fades 30 and 31: every second pixel of a window reaching five pixels
 // back and four forward (fewer at the edges), the mean rounded up.
 template <class F>
-void BlurWindow(Surface* from, Surface* to) {
+void BlurWindow(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
     using P = typename F::Pixel;
-    Locked<P> a(from), b(to);
-    if (!a || !b)
-        return;
-    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
-    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
     for (int32_t py = 0; py < h; ++py) {
         const int32_t y0 = std::max(py - 5, 0), y1 = std::min(py + 5, h);
         for (int32_t px = 0; px < w; ++px) {
@@ -87,13 +85,144 @@ void BlurWindow(Surface* from, Surface* to) {
     }
 }
 
+// The same blur as sums that split by parity: a pixel's samples along a line are the
+// pixels 5, 3 and 1 back and 1 and 3 forward (from 0 in steps of 2 near the start), so
+// the window is separable. Channels are widened to four 16-bit lanes a pixel (blue,
+// green, red, 0); a sum is at most 25 * 255 + 24 and floor(x / c) for c <= 25 is
+// (x * ceil(2^19 / c)) >> 19 within 32 bits.
+constexpr int32_t kLanes = 4;
+
+// Samples of position p on a line of n: the first and how many.
+inline int32_t SampleStart(int32_t p) { return p >= 5 ? p - 5 : 0; }
+inline int32_t SampleCount(int32_t p, int32_t n) {
+    const int32_t first = SampleStart(p), end = std::min(p + 5, n);
+    return (end - first + 1) / 2;
+}
+
+// out = the sums of every pixel's sample columns, lane by lane.
+__attribute__((target_clones("avx2", "default"))) void SumColumns(const uint16_t* in, uint16_t* out, int32_t w) {
+    auto edge = [&](int32_t p) {
+        for (int32_t l = 0; l < kLanes; ++l) {
+            uint16_t sum = 0;
+            for (int32_t q = SampleStart(p), k = SampleCount(p, w); k > 0; q += 2, --k) sum = uint16_t(sum + in[q * kLanes + l]);
+            out[p * kLanes + l] = sum;
+        }
+    };
+    const int32_t first = std::min(5, w), last = std::max(first, w - 3);  // [first, last): all five inside
+    for (int32_t p = 0; p < first; ++p) edge(p);
+    for (int64_t l = int64_t(first) * kLanes; l < int64_t(last) * kLanes; ++l)
+        out[l] = uint16_t(in[l - 20] + in[l - 12] + in[l - 4] + in[l + 4] + in[l + 12]);
+    for (int32_t p = last; p < w; ++p) edge(p);
+}
+
+// out = ceil(sum / c) of `count` rows two apart from `first`, lane by lane, with c =
+// columns(p) * count; the interior columns [5, w - 3) share c = 5 * count.
+__attribute__((target_clones("avx2", "default"))) void MeanOfRows(const uint16_t* const* __restrict rows, int32_t count,
+                                                                    int32_t w, uint16_t* __restrict out) {
+    auto mean = [](uint32_t sum, uint32_t c) { return uint16_t(((sum + c - 1) * (((1u << 19) + c - 1) / c)) >> 19); };
+    auto edge = [&](int32_t p) {
+        const uint32_t c = uint32_t(SampleCount(p, w) * count);
+        for (int32_t l = p * kLanes; l < (p + 1) * kLanes; ++l) {
+            uint32_t sum = 0;
+            for (int32_t k = 0; k < count; ++k) sum += rows[k][l];
+            out[l] = mean(sum, c);
+        }
+    };
+    const int32_t lo = std::min(5, w), hi = std::max(lo, w - 3);
+    for (int32_t p = 0; p < lo; ++p) edge(p);
+    const uint32_t c = uint32_t(5 * count), add = c - 1, factor = ((1u << 19) + c - 1) / c;
+    const int64_t begin = int64_t(lo) * kLanes, end = int64_t(hi) * kLanes;
+    if (count == 5) {
+        // floor(x / 25) = (x * 41944) >> 20 for x < 43690: a multiply-high and a shift.
+        const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
+        for (int64_t l = begin; l < end; ++l) {
+            const uint16_t sum = uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l] + 24);
+            out[l] = uint16_t(uint16_t((uint32_t(sum) * 41944u) >> 16) >> 4);
+        }
+    } else {
+        for (int64_t l = begin; l < end; ++l) {
+            uint32_t sum = 0;
+            for (int32_t k = 0; k < count; ++k) sum += rows[k][l];
+            out[l] = uint16_t(((sum + add) * factor) >> 19);
+        }
+    }
+    for (int32_t p = hi; p < w; ++p) edge(p);
+}
+
+// Pixels to lanes and back. The 32-bit family widens its bytes as they lie; the top
+// byte's lane is summed, then cleared.
+__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint32_t* row, int32_t w, uint16_t* lanes) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+    for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) lanes[i] = bytes[i];
+}
+
+__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* row, int32_t w, uint16_t* lanes) {
+    using F = raster::Rgb555;
+    for (int32_t x = 0; x < w; ++x) {
+        lanes[x * kLanes] = uint16_t(F::B(row[x]));
+        lanes[x * kLanes + 1] = uint16_t(F::G(row[x]));
+        lanes[x * kLanes + 2] = uint16_t(F::R(row[x]));
+        lanes[x * kLanes + 3] = 0;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* lanes, int32_t w, uint32_t* row) {
+    for (int32_t x = 0; x < w; ++x)
+        row[x] = uint32_t(lanes[x * kLanes]) | uint32_t(lanes[x * kLanes + 1]) << 8 | uint32_t(lanes[x * kLanes + 2]) << 16;
+}
+
+__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* lanes, int32_t w, uint16_t* row) {
+    for (int32_t x = 0; x < w; ++x)
+        row[x] = raster::Rgb555::Make(lanes[x * kLanes + 2], lanes[x * kLanes + 1], lanes[x * kLanes]);
+}
+
+template <class F>
+void BlurSeparable(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0)
+        return;
+    const size_t n = size_t(w) * kLanes;
+    // The column sums of the last rows, in a ring: an output row reads rows up to 4
+    // below and 5 above it. Kept between blurs (the window thread alone blurs).
+    constexpr int32_t kRing = 16;
+    static std::vector<uint16_t> wide, ring, down;
+    wide.resize(n);
+    down.resize(n);
+    ring.resize(n * kRing);
+    int32_t summed = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (; summed < std::min(y + 5, h); ++summed) {
+            WidenRow(a.Row(summed), w, wide.data());
+            SumColumns(wide.data(), &ring[size_t(summed % kRing) * n], w);
+        }
+        const uint16_t* rows[5];
+        const int32_t count = SampleCount(y, h);
+        for (int32_t k = 0; k < count; ++k) rows[k] = &ring[size_t((SampleStart(y) + 2 * k) % kRing) * n];
+        MeanOfRows(rows, count, w, down.data());
+        NarrowRow(down.data(), w, b.Row(y));
+    }
+}
+
+// Over the pixels both surfaces have.
+template <class F>
+void BlurBetween(Surface* from, Surface* to) {
+    Locked<typename F::Pixel> a(from), b(to);
+    if (!a || !b)
+        return;
+    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
+    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
+    if (raster::FastPaths())
+        BlurSeparable<F>(a, b, w, h);
+    else
+        BlurWindow<F>(a, b, w, h);
+}
+
 }  // namespace
 
 void BlurForTransition(Surface* from, Surface* to) {
     if (IsFamily16(from))
-        BlurWindow<raster::Rgb555>(from, to);
+        BlurBetween<raster::Rgb555>(from, to);
     else
-        BlurWindow<raster::Xrgb32>(from, to);
+        BlurBetween<raster::Xrgb32>(from, to);
 }
 
 void Transition::Dissolve(int32_t x, int32_t y, const TransitionParams*, const Rect* dest) {

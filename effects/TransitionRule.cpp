@@ -1,5 +1,6 @@
 // Effects that read the caller's parameters: the rule-image transition, the shake and the
 // two flashes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -9,8 +10,13 @@
 #include "effects/TransitionPixels.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter.h"
+#include "engine/raster/FastPaths.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 using namespace transition_pixels;
 
@@ -75,6 +81,78 @@ inline uint32_t* At(uint32_t* base, int64_t pitch, uint32_t p) {
     return base + int64_t(p / kScreenWidth) * pitch + p % kScreenWidth;
 }
 
+// One row of step u of the rule fade, in memory order: a pixel whose level has an alpha
+// (a >= 0) takes (n a + o (255 - a)) >> 8 per channel, red and blue in one word (no
+// channel's sum reaches 2^16, so none carries into the next); the others keep theirs.
+// Without branches, so noisy rules cost what smooth ones do.
+inline uint32_t RulePixel(uint32_t out, uint32_t rule, uint32_t old, uint32_t now, const int32_t* alpha) {
+    const int32_t a = alpha[rule & 0xFF];
+    const uint32_t ua = uint32_t(a) & 255u, na = 255 - ua, keep = uint32_t(a >> 31);
+    const uint32_t rb = (((now & 0xFF00FFu) * ua + (old & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((now & 0xFF00u) * ua + (old & 0xFF00u) * na) >> 8) & 0xFF00u;
+    return ((rb | g) & ~keep) | (out & keep);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t* rule, const uint32_t* old,
+                                                   const uint32_t* now, const int32_t* alpha, int32_t n) {
+    const __m256i low = _mm256_set1_epi32(0xFF), rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+    int32_t c = 0;
+    for (; c + 8 <= n; c += 8) {
+        const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rule + c));
+        const __m256i a = _mm256_i32gather_epi32(alpha, _mm256_and_si256(rv, low), 4);
+        const __m256i ua = _mm256_and_si256(a, low), na = _mm256_sub_epi32(low, ua);
+        const __m256i nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
+        const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
+        const __m256i rb = _mm256_and_si256(
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(nv, rbMask), ua),
+                                               _mm256_mullo_epi32(_mm256_and_si256(ov, rbMask), na)), 8),
+            rbMask);
+        const __m256i g = _mm256_and_si256(
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(nv, gMask), ua),
+                                               _mm256_mullo_epi32(_mm256_and_si256(ov, gMask), na)), 8),
+            gMask);
+        // Lanes whose alpha is negative keep the picture.
+        const __m256i blended = _mm256_blendv_epi8(_mm256_or_si256(rb, g), was, _mm256_srai_epi32(a, 31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), blended);
+    }
+    for (; c < n; ++c) out[c] = RulePixel(out[c], rule[c], old[c], now[c], alpha);
+}
+#endif
+
+void RuleRow32(uint32_t* out, const uint32_t* rule, const uint32_t* old, const uint32_t* now, const int32_t* alpha,
+               int32_t n) {
+#if defined(__x86_64__)
+    if (raster::HasAvx2())
+        return RuleRow32Avx2(out, rule, old, now, alpha, n);
+#endif
+    for (int32_t c = 0; c < n; ++c) out[c] = RulePixel(out[c], rule[c], old[c], now[c], alpha);
+}
+
+// The 16-bit step: the new picture where the rule's blue is the step.
+__attribute__((target_clones("avx2", "default"))) void RuleRow16(uint16_t* __restrict out,
+                                                                   const uint16_t* __restrict rule,
+                                                                   const uint16_t* __restrict now, uint16_t step,
+                                                                   int32_t n) {
+    for (int32_t c = 0; c < n; ++c) {
+        const uint16_t take = uint16_t(0u - uint16_t((rule[c] & 31u) == step));
+        out[c] = uint16_t((now[c] & take) | (out[c] & ~take));
+    }
+}
+
+// Step u of the 32-bit rule fade in one pass: a pixel of level g < 32 takes the fade at
+// alpha min(16 (u - g), 255) while g <= u < g + 17, the same pixels the level lists give.
+void RuleStep(const Locked<uint32_t>& b, const Locked<uint32_t>& r, const Locked<uint32_t>& t,
+              const Locked<uint32_t>& n, int32_t u) {
+    int32_t alpha[256];
+    for (int32_t level = 0; level < 256; ++level) {
+        const int32_t k = u - level;
+        alpha[level] = level < kLevels && k >= 0 && k < 17 ? std::min(16 * k, 255) : -1;
+    }
+    for (int32_t row = 0; row < kScreenHeight; ++row) RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, kScreenWidth);
+}
+
 }  // namespace
 
 void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params, const Rect*) {
@@ -93,6 +171,7 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
             return;
         }
         const int32_t previous = stepInterval;
+        const bool fast = raster::FastPaths();
         stepInterval = 80;
         StartClock();
         for (int32_t i = 0; i < 16; ++i) {
@@ -103,6 +182,10 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
                         uint16_t* bRow = b.Row(row);
                         const uint16_t* rRow = r.Row(row);
                         const uint16_t* nRow = n.Row(row);
+                        if (fast) {
+                            RuleRow16(bRow, rRow, nRow, uint16_t(i), kScreenWidth);
+                            continue;
+                        }
                         for (int32_t c = 0; c < kScreenWidth; ++c)
                             if (uint32_t(rRow[c] & 31u) == uint32_t(i))
                                 bRow[c] = nRow[c];
@@ -132,11 +215,14 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
     {
         Locked<uint32_t> b(back), r(work), t(old), n(image);
         RuleLists lists;
-        if (b && r && t && n && !lists.Build(r.Row(0), work->GetPitch()))
+        const bool fast = raster::FastPaths();
+        if (b && r && t && n && !fast && !lists.Build(r.Row(0), work->GetPitch()))
             FailAllocation();
         const int64_t bp = back->GetPitch(), tp = old->GetPitch(), np = image->GetPitch();
         for (int32_t u = 0; u <= 48; ++u) {
-            if (b && r && t && n)
+            if (b && r && t && n && fast)
+                RuleStep(b, r, t, n, u);
+            else if (b && r && t && n)
                 for (int32_t g = 0; g < kLevels; ++g) {
                     if (u < g || u >= g + 17)
                         continue;

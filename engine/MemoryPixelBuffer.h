@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/EngineError.h"
@@ -20,4 +21,5 @@ public:
 
 private:
     void* m_pixels = nullptr;
+    size_t m_bytes = 0;
 };

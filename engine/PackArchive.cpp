@@ -34,7 +34,13 @@ const char* LastComponent(const char* path) {
 
 PackArchive::~PackArchive() { CloseArchive(); }
 
+void PackArchive::DropKept() {
+    if (kept_) Close();
+    kept_ = false;
+}
+
 EngineError PackArchive::ClearIndex() {
+    DropKept();
     dataCopies_.clear();
     sourcePaths_.clear();
     names_.clear();
@@ -109,6 +115,7 @@ EngineError PackArchive::AddEntry(const char* name, uint32_t id, uint32_t size) 
 }
 
 EngineError PackArchive::WriteIndex() {
+    DropKept();
     const char* name = GetName();
     if (!name) return kEngineErrorOpen;
     uint64_t base = 4 + 12 * uint64_t(count_);
@@ -188,10 +195,16 @@ EngineError PackArchive::ReadIndexChecked() {
 }
 
 EngineError PackArchive::ReadIndex() {
+    DropKept();
     const EngineError e = ReadIndexChecked();
-    Close();
-    // Nothing half-read stays behind: look-ups on a failed archive see no index.
-    if (e) ClearIndex();
+    // The file stays open for the entry reads while this is the current archive.
+    if (e) {
+        Close();
+        // Nothing half-read stays behind: look-ups on a failed archive see no index.
+        ClearIndex();
+    } else {
+        kept_ = true;
+    }
     state_ = kIdle;
     return e;
 }
@@ -201,15 +214,17 @@ EngineError PackArchive::ReadEntryData(int32_t index, void* buffer) {
     const PackEntry& entry = entries_[index];
     if (entry.size == 0) return kEngineOk;
     if (!buffer) return kEngineErrorNullPointer;
-    const char* name = GetName();
-    if (!name) return kEngineErrorOpen;
-    if (EngineError e = OpenRead(name)) return e;
+    if (!kept_) {
+        const char* name = GetName();
+        if (!name) return kEngineErrorOpen;
+        if (EngineError e = OpenRead(name)) return e;
+        kept_ = true;
+    }
     EngineError e = Seek(int32_t(entry.offset));
     if (!e) e = Read(buffer, entry.size);
     // A short read means the file changed under us: the entry is not all there.
     if (!e && uint32_t(GetPosition()) != entry.offset + entry.size) e = kEngineErrorIo;
-    const EngineError closed = Close();
-    return e ? e : closed;
+    return e;
 }
 
 int32_t PackArchive::FindByName(const char* name) const {
@@ -279,6 +294,7 @@ EngineError PackArchive::BeginWrite(const char* path) {
     if (state_ != kBuilding) return kEngineErrorArchiveState;
     if (count_ == 0) return kEngineErrorNothing;
     if (!path) return kEngineErrorNullPointer;
+    DropKept();
     if (EngineError e = CreateWrite(path)) return e;
     Close();
     if (EngineError e = SetName(path)) return e;
@@ -302,6 +318,7 @@ EngineError PackArchive::WriteNextEntry(int32_t* entriesDone, int32_t* percent) 
         if (uint32_t(loaded.GetBufferSize()) != entry.size) return kEngineErrorIo;
         data = loaded.GetBuffer();
     }
+    DropKept();
     if (EngineError e = OpenAlways(GetName())) return e;
     EngineError e = SeekEnd();
     const int32_t start = GetPosition();
@@ -394,9 +411,15 @@ EngineError PackArchive::ReadByName(const char* name, void* buffer, uint32_t buf
     return ReadEntryData(i, buffer);
 }
 
-EngineError PackArchive::WritePart(const void* buffer, int32_t offset, uint32_t n) { return WriteAt(buffer, offset, n); }
+EngineError PackArchive::WritePart(const void* buffer, int32_t offset, uint32_t n) {
+    DropKept();
+    return WriteAt(buffer, offset, n);
+}
 
-EngineError PackArchive::ReadPart(void* buffer, int32_t offset, uint32_t n) { return ReadAt(buffer, offset, n); }
+EngineError PackArchive::ReadPart(void* buffer, int32_t offset, uint32_t n) {
+    DropKept();
+    return ReadAt(buffer, offset, n);
+}
 
 const PackEntry* PackArchive::GetEntry(int32_t index) const {
     return index >= 0 && index < count_ ? &entries_[index] : nullptr;

@@ -13,8 +13,9 @@
 // A ".pck" archive: the count N, N entries {id, offset, size}, N NUL-terminated
 // Shift-JIS names, then the data back to back. All words little-endian, no gaps.
 //
-// Reading keeps only the index; each entry read opens the file by name, seeks, reads and
-// closes. The index is checked against the file when it is read: a damaged archive fails
+// Reading keeps the index and the file open while this is the current archive (until it
+// is closed, another is opened, or the file is written or read by part through its
+// name); an entry read then only seeks and reads. The index is checked against the file when it is read: a damaged archive fails
 // to open and leaves no index behind, so later look-ups give the "no index" codes.
 // Names are found through a table of folded names built with the index; it gives the
 // same answers as a scan under the no-case compare (the lowest index among equal names).
@@ -64,6 +65,8 @@ public:
 
 private:
     EngineError ReadIndexChecked();
+    // Closes the file kept open for entry reads, before the name is opened anew.
+    void DropKept();
     EngineError ReadToFile(int32_t index, MemoryFile* file);
 
     int32_t state_ = kIdle;
@@ -71,6 +74,7 @@ private:
     int32_t count_ = 0;
     int32_t cursor_ = 0;
     bool absolute_ = false;  // offsets counted from the start of the file
+    bool kept_ = false;      // the file is open for entry reads
     std::vector<std::unique_ptr<MemoryFile>> dataCopies_;
     std::vector<std::string> sourcePaths_;
     std::vector<std::string> names_;

@@ -8,9 +8,11 @@
 #include "engine/raster/Kernels.h"
 #include "engine/raster/PixelFamily.h"
 #include "engine/raster/RasterFrame.h"
+#include "engine/raster/Simd16.h"
 
 using raster::BlitRows;
 using raster::Rgb555;
+using raster::V16;
 using raster::View;
 using P16 = uint16_t;
 
@@ -152,6 +154,39 @@ struct AlphaSlices {
     }
 };
 
+// f(d, s, m) on each channel's lanes of eight pixels.
+template <class F>
+inline V16 Channels16(V16 d, V16 s, V16 m, F f) {
+    const raster::Rgb555Lanes dl = raster::Split555(d), sl = raster::Split555(s), ml = raster::Split555(m);
+    return raster::Join555(f(dl.r, sl.r, ml.r), f(dl.g, sl.g, ml.g), f(dl.b, sl.b, ml.b));
+}
+
+// A two-operand table blend: vector formula f(d, s) per channel, the table on the rest.
+template <class F>
+void TableRows16(const BlitRows<P16>& a, int32_t table, F f) {
+    const unsigned char* t = Table(table);
+    raster::Rows16(
+        a, [f](V16 d, V16 s, V16) { return Channels16(d, s, s, [f](V16 x, V16 y, V16) { return f(x, y); }); },
+        [t](P16 d, P16 s, P16) { return Lookup2(t, d, s); });
+}
+
+// The alpha table's blend with one alpha per channel; key pixels kept when kKeyed.
+template <bool kKeyed>
+void AlphaRows16(const BlitRows<P16>& a, P16 alpha, P16 key) {
+    const AlphaSlices slices(alpha);
+    const V16 ar = raster::Splat16(uint16_t(Rgb555::R(alpha))), ag = raster::Splat16(uint16_t(Rgb555::G(alpha)));
+    const V16 ab = raster::Splat16(uint16_t(Rgb555::B(alpha))), k = raster::Splat16(key);
+    raster::Rows16(
+        a,
+        [&](V16 d, V16 s, V16) {
+            const raster::Rgb555Lanes dl = raster::Split555(d), sl = raster::Split555(s);
+            const V16 out = raster::Join555(raster::Mix31(dl.r, sl.r, ar), raster::Mix31(dl.g, sl.g, ag),
+                                            raster::Mix31(dl.b, sl.b, ab));
+            return kKeyed ? raster::KeepWhereEqual(s, k, d, out) : out;
+        },
+        [&](P16 d, P16 s, P16) { return kKeyed && s == key ? d : slices.Blend(d, s); });
+}
+
 template <class Kernel>
 EngineError Blit16(DrawingSurface* self, int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                    Kernel&& kernel) {
@@ -169,10 +204,23 @@ EngineError Filter16(DrawingSurface* self, const Rect* rect, F f) {
     return raster::RunRect<P16>(self, rect, [&](const View<P16>& v, const Rect& r) { raster::EachRectPixel(v, r, f); });
 }
 
-EngineError ColourFilter16(DrawingSurface* self, uint32_t colour, const Rect* rect, int32_t table) {
+// The colour is the second operand of a table blend: rows of the rectangle against one
+// row of the colour.
+template <class F>
+EngineError ColourFilter16(DrawingSurface* self, uint32_t colour, const Rect* rect, int32_t table, F f) {
     const P16 c = Rgb555::FromColorref(colour);
-    const unsigned char* t = Table(table);
-    return Filter16(self, rect, [c, t](P16 p) { return Lookup2(t, p, c); });
+    return raster::RunRect<P16>(self, rect, [&](const View<P16>& v, const Rect& r) {
+        if (r.left >= r.right || r.top >= r.bottom) return;
+        const std::vector<P16> row(size_t(r.right - r.left), c);
+        BlitRows<P16> a;
+        a.dst = v.Row(r.top) + r.left;
+        a.dstPitch = v.pitch;
+        a.src = row.data();
+        a.srcPitch = 0;
+        a.width = r.right - r.left;
+        a.height = r.bottom - r.top;
+        TableRows16(a, table, f);
+    });
 }
 
 // Sepia of every RGB555 value, in double arithmetic on the float weights.
@@ -213,19 +261,23 @@ EngineError DrawingSurface16::FrameRect(uint32_t colour, const Rect* rect) {
 }
 
 EngineError DrawingSurface16::AddColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendAdd);
+    return ColourFilter16(this, colour, rect, kRgb555BlendAdd,
+                          [](V16 p, V16 c) { return raster::Min16(raster::Add16(p, c), raster::Splat16(31)); });
 }
 
 EngineError DrawingSurface16::SubtractColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendSubtract);
+    return ColourFilter16(this, colour, rect, kRgb555BlendSubtract, [](V16 p, V16 c) { return raster::SubSat16(p, c); });
 }
 
 EngineError DrawingSurface16::ScreenColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendScreen);
+    return ColourFilter16(this, colour, rect, kRgb555BlendScreen, [](V16 p, V16 c) {
+        return raster::Add16(p, raster::Div31(raster::Mul16(c, raster::SubSat16(raster::Splat16(31), p))));
+    });
 }
 
 EngineError DrawingSurface16::MultiplyColour(uint32_t colour, const Rect* rect) {
-    return ColourFilter16(this, colour, rect, kRgb555BlendMultiply);
+    return ColourFilter16(this, colour, rect, kRgb555BlendMultiply,
+                          [](V16 p, V16 c) { return raster::Div31(raster::Mul16(p, c)); });
 }
 
 EngineError DrawingSurface16::GreyAverage(const Rect* rect) {
@@ -319,11 +371,8 @@ EngineError DrawingSurface16::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSu
 
 EngineError DrawingSurface16::BlitKeyedAlpha(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                              uint32_t key, uint32_t alpha) {
-    const P16 k = Rgb555::FromRgb(key);
-    const AlphaSlices slices(Rgb555::FromRgb(alpha));
-    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) {
-        raster::EachPixel(rows, [&](P16 d, P16 s) { return s != k ? slices.Blend(d, s) : d; });
-    });
+    const P16 k = Rgb555::FromRgb(key), a = Rgb555::FromRgb(alpha);
+    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) { AlphaRows16<true>(rows, a, k); });
 }
 
 EngineError DrawingSurface16::BlitCheckered(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
@@ -338,39 +387,36 @@ EngineError DrawingSurface16::BlitPattern(int32_t x, int32_t y, DrawingSurface* 
 }
 
 EngineError DrawingSurface16::BlitAdd(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
-    const unsigned char* t = Table(kRgb555BlendAdd);
-    return Blit16(this, x, y, source, sourceRect, [t](const BlitRows<P16>& a) {
-        raster::EachPixel(a, [t](P16 d, P16 s) { return Lookup2(t, d, s); });
+    return Blit16(this, x, y, source, sourceRect, [](const BlitRows<P16>& a) {
+        TableRows16(a, kRgb555BlendAdd, [](V16 d, V16 s) { return raster::Min16(raster::Add16(d, s), raster::Splat16(31)); });
     });
 }
 
 EngineError DrawingSurface16::BlitSubtract(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
-    const unsigned char* t = Table(kRgb555BlendSubtract);
-    return Blit16(this, x, y, source, sourceRect, [t](const BlitRows<P16>& a) {
-        raster::EachPixel(a, [t](P16 d, P16 s) { return Lookup2(t, d, s); });
+    return Blit16(this, x, y, source, sourceRect, [](const BlitRows<P16>& a) {
+        TableRows16(a, kRgb555BlendSubtract, [](V16 d, V16 s) { return raster::SubSat16(d, s); });
     });
 }
 
 EngineError DrawingSurface16::BlitMultiply(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect) {
-    const unsigned char* t = Table(kRgb555BlendMultiply);
-    return Blit16(this, x, y, source, sourceRect, [t](const BlitRows<P16>& a) {
-        raster::EachPixel(a, [t](P16 d, P16 s) { return Lookup2(t, d, s); });
+    return Blit16(this, x, y, source, sourceRect, [](const BlitRows<P16>& a) {
+        TableRows16(a, kRgb555BlendMultiply, [](V16 d, V16 s) { return raster::Div31(raster::Mul16(d, s)); });
     });
 }
 
 EngineError DrawingSurface16::BlitAlphaRgb(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                            uint32_t alpha) {
-    const AlphaSlices slices(Rgb555::FromRgb(alpha));
-    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) {
-        raster::EachPixel(rows, [&](P16 d, P16 s) { return slices.Blend(d, s); });
-    });
+    const P16 a = Rgb555::FromRgb(alpha);
+    return Blit16(this, x, y, source, sourceRect, [&](const BlitRows<P16>& rows) { AlphaRows16<false>(rows, a, 0); });
 }
 
 EngineError DrawingSurface16::BlitMasked(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                          DrawingSurface* mask, int32_t maskX, int32_t maskY) {
     const unsigned char* t = Table(kRgb555BlendAlpha);
     return Masked16(this, x, y, source, sourceRect, mask, maskX, maskY, [t](const BlitRows<P16>& a) {
-        raster::EachMaskedPixel(a, [t](P16 d, P16 s, P16 m) { return Lookup3(t, d, s, m); });
+        raster::Rows16(
+            a, [](V16 d, V16 s, V16 m) { return Channels16(d, s, m, [](V16 x, V16 y, V16 z) { return raster::Mix31(x, y, z); }); },
+            [t](P16 d, P16 s, P16 m) { return Lookup3(t, d, s, m); });
     });
 }
 
@@ -401,7 +447,15 @@ EngineError DrawingSurface16::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSu
                                                  int32_t maskY) {
     const unsigned char* t = Table(kRgb555BlendMultiplyMasked);
     return Masked16(this, x, y, source, sourceRect, mask, maskX, maskY, [t](const BlitRows<P16>& a) {
-        raster::EachMaskedPixel(a, [t](P16 d, P16 s, P16 m) { return Lookup3(t, d, s, m); });
+        raster::Rows16(
+            a,
+            [](V16 d, V16 s, V16 m) {
+                return Channels16(d, s, m, [](V16 dc, V16 sc, V16 mc) {
+                    using namespace raster;
+                    return Add16(Div31(Mul16(sc, mc)), Div31(Mul16(Div31(Mul16(sc, dc)), SubSat16(Splat16(31), mc))));
+                });
+            },
+            [t](P16 d, P16 s, P16 m) { return Lookup3(t, d, s, m); });
     });
 }
 

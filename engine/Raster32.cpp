@@ -8,6 +8,7 @@
 #include "engine/raster/Kernels.h"
 #include "engine/raster/PixelFamily.h"
 #include "engine/raster/RasterFrame.h"
+#include "engine/raster/Rows32.h"
 #include "engine/raster/Simd32.h"
 
 // 0x00RRGGBB family. Composed pixels get a zero top byte; copies carry it.
@@ -174,6 +175,11 @@ EngineError DrawingSurface32::Blur(int32_t radius, DrawingSurface* source, const
 
 // Double arithmetic on the float weights, summed blue, red, green.
 EngineError DrawingSurface32::Sepia(const Rect* rect) {
+    if (raster::FastPaths())
+        return raster::RunRect<P32>(this, rect, [](const View<P32>& v, const Rect& r) {
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                if (r.left < r.right) raster::SepiaRow(v.Row(y) + r.left, r.right - r.left);
+        });
     const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
     return Filter32(this, rect, [=](P32 p) {
         const double l = (wb * double(Xrgb32::B(p)) + wr * double(Xrgb32::R(p)) + wg * double(Xrgb32::G(p))) * k;
@@ -206,7 +212,13 @@ EngineError DrawingSurface32::Blit(int32_t x, int32_t y, DrawingSurface* source,
 EngineError DrawingSurface32::BlitKeyed(int32_t x, int32_t y, DrawingSurface* source, const Rect* sourceRect,
                                         uint32_t key) {
     const P32 k = Xrgb32::FromColorref(key);
-    return Blit32(this, x, y, source, sourceRect, [k](const BlitRows<P32>& a) { raster::CopyKeyed(a, k); });
+    return Blit32(this, x, y, source, sourceRect, [k](const BlitRows<P32>& a) {
+        if (!raster::FastPaths() || raster::Overlaps(a)) return raster::CopyKeyed(a, k);
+        // Rows without padding on both sides are one line.
+        if (a.width == a.dstPitch && a.width == a.srcPitch)
+            return raster::CopyKeyedRow(a.dst, a.src, int64_t(a.width) * a.height, k);
+        for (int32_t i = 0; i < a.height; ++i) raster::CopyKeyedRow(a.dst + i * a.dstPitch, a.src + i * a.srcPitch, a.width, k);
+    });
 }
 
 EngineError DrawingSurface32::BlitKeyedCheckered(int32_t x, int32_t y, DrawingSurface* source,
@@ -233,6 +245,12 @@ EngineError AlphaBlit32(DrawingSurface* self, int32_t x, int32_t y, DrawingSurfa
     auto blend = [a, na](V8u16 d, V8u16 s, V8u16) { return (s * a + d * na) >> 8; };
     return Blit32(self, x, y, source, sourceRect, [&](const BlitRows<P32>& rows) {
         if (!kKeyed) {
+            if (raster::FastPaths() && !raster::Overlaps(rows) && rows.width >= 8) {
+                const uint32_t lanes = Xrgb32::FromColorref(alpha);
+                for (int32_t i = 0; i < rows.height; ++i)
+                    raster::AlphaRow(rows.dst + i * rows.dstPitch, rows.src + i * rows.srcPitch, rows.width, lanes);
+                return;
+            }
             raster::BlendRows(rows, blend);
             return;
         }
@@ -341,6 +359,11 @@ EngineError DrawingSurface32::BlitMultiplyMasked(int32_t x, int32_t y, DrawingSu
                                                  const Rect* sourceRect, DrawingSurface* mask, int32_t maskX,
                                                  int32_t maskY) {
     return Masked32(this, x, y, source, sourceRect, mask, maskX, maskY, [](const BlitRows<P32>& a) {
+        if (raster::FastPaths() && !raster::Overlaps(a)) {
+            for (int32_t i = 0; i < a.height; ++i)
+                raster::MultiplyMaskedRow(a.dst + i * a.dstPitch, a.src + i * a.srcPitch, a.mask + i * a.maskPitch, a.width);
+            return;
+        }
         raster::BlendRows(a, [](V8u16 d, V8u16 s, V8u16 m) {
             return Div255(Div255(d * s) * (Splat(255) - m)) + Div255(s * m);
         });

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/Rect.h"
+#include "engine/raster/FastPaths.h"
 #include "engine/raster/PixelFamily.h"
+#include "engine/raster/RotateRows.h"
+#include "engine/raster/Rows32.h"
 #include "engine/raster/RasterFrame.h"
 
 // Kernels shared by both pixel families.
@@ -69,9 +72,34 @@ void CopyThreshold(const BlitRows<P>& a, uint32_t blueMask, int32_t level) {
     EachMaskedPixel(a, [blueMask, level](P d, P s, P m) { return int32_t(m & blueMask) == level ? s : d; });
 }
 
+// n pixels of one value: the string store when the value is not one repeated byte.
+template <class P>
+inline void FillSpan(P* p, size_t n, P value) {
+    if (FastPaths()) {
+        const uint8_t low = uint8_t(value);
+        if (value == P(low * (sizeof(P) == 4 ? 0x01010101u : 0x0101u))) {
+            std::memset(p, low, n * sizeof(P));
+            return;
+        }
+#if defined(__x86_64__)
+        if constexpr (sizeof(P) == 4) {
+            asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(value) : "memory");
+            return;
+        }
+#endif
+    }
+    std::fill(p, p + n, value);
+}
+
 template <class P>
 void Fill(const View<P>& v, const Rect& r, P value) {
-    for (int32_t y = r.top; y < r.bottom; ++y) std::fill(v.Row(y) + r.left, v.Row(y) + std::max(r.left, r.right), value);
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    // Whole rows without padding are one span.
+    if (r.left == 0 && r.right == v.width && v.pitch == v.width && FastPaths()) {
+        FillSpan(v.Row(r.top), size_t(r.bottom - r.top) * size_t(v.width), value);
+        return;
+    }
+    for (int32_t y = r.top; y < r.bottom; ++y) FillSpan(v.Row(y) + r.left, size_t(r.right - r.left), value);
 }
 
 // The rectangle is already clipped; one with no rows or no columns gives 28.
@@ -101,6 +129,8 @@ void Mosaic(const View<typename F::Pixel>& v, const Rect& r, int32_t n, int32_t 
     using P = typename F::Pixel;
     const int64_t x0 = int64_t(r.left) - FloorMod(int64_t(r.left) - originX, n);
     const int64_t y0 = int64_t(r.top) - FloorMod(int64_t(r.top) - originY, n);
+    if (FastPaths() && r.left < r.right && (int64_t(n) + s - 1) / s <= 16)
+        return MosaicRows(v.pixels, v.pitch, r, n, s, x0, y0);
     for (int64_t by = y0; by < r.bottom; by += n) {
         const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
         if (top >= bottom) continue;
@@ -166,9 +196,14 @@ void Rotate(const View<const P>& src, const View<P>& dst, float angle) {
         colX[size_t(j)] = double(cx) + double(j - cx) * c;
         colY[size_t(j)] = double(cy) + double(j - cx) * s;
     }
+    const bool fast = FastPaths();
     for (int64_t i = 0; i < th; ++i) {
         P* out = dst.Row(i);
         const double dy = double(i - cy), rowX = dy * s, rowY = dy * c;
+        if (fast) {
+            RotateRow(colX.data(), colY.data(), tw, rowX, rowY, double(w), double(h), src.pixels, src.pitch, out);
+            continue;
+        }
         for (int64_t j = 0; j < tw; ++j) {
             const double fx = colX[size_t(j)] - rowX;
             const double fy = colY[size_t(j)] + rowY;

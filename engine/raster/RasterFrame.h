@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/DrawingSurface.h"
 #include "engine/RectClip.h"
@@ -25,6 +26,22 @@ struct BlitRows {
     int64_t x = 0; // clipped destination point
     int64_t y = 0;
 };
+
+// The destination area shares memory with the source's or the mask's (a blit within one
+// surface): the fast paths, which read several pixels before they write, leave those
+// to the plain per-pixel order.
+template <class P>
+bool Overlaps(const BlitRows<P>& a) {
+    auto span = [&](const P* p, int64_t pitch) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(p);
+        return std::pair<uintptr_t, uintptr_t>(first, first + (uint64_t(a.height - 1) * uint64_t(pitch) + uint64_t(a.width)) * sizeof(P));
+    };
+    const auto d = span(a.dst, a.dstPitch), s = span(a.src, a.srcPitch);
+    if (d.first < s.second && s.first < d.second) return true;
+    if (!a.mask) return false;
+    const auto m = span(a.mask, a.maskPitch);
+    return d.first < m.second && m.first < d.second;
+}
 
 inline bool Inside(int64_t x, int64_t y, int64_t w, int64_t h, const Surface* s) {
     return x >= 0 && y >= 0 && x + w <= s->GetWidth() && y + h <= s->GetHeight();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/raster/FastPaths.h"
 #include "engine/raster/RasterFrame.h"
 
 // 32-bit blends on byte lanes widened to 16 bits: every formula of the family keeps its
@@ -57,6 +59,29 @@ void BlendRows(const BlitRows<uint32_t>& a, F f) {
         const Wide dw = Widen4(d), sw = Widen4(s), mw = Widen4(m ? m : kNoMask);
         Narrow4(f(dw.lo, sw.lo, mw.lo), f(dw.hi, sw.hi, mw.hi), d);
     };
+    if (a.width < 4 && FastPaths() && !Overlaps(a)) {
+        // Narrow areas (a column band) go four pixels at a time down the rows, not a
+        // padded copy per row.
+        int32_t i = 0, j = 0;
+        for (int64_t left = int64_t(a.width) * a.height; left > 0; left -= 4) {
+            uint32_t dd[4] = {}, ss[4] = {}, mm[4] = {};
+            uint32_t* at[4] = {};
+            const int32_t n = int32_t(std::min<int64_t>(left, 4));
+            for (int32_t q = 0; q < n; ++q) {
+                at[q] = a.dst + i * a.dstPitch + j;
+                dd[q] = *at[q];
+                ss[q] = a.src[i * a.srcPitch + j];
+                if (a.mask) mm[q] = a.mask[i * a.maskPitch + j];
+                if (++j == a.width) {
+                    j = 0;
+                    ++i;
+                }
+            }
+            four(dd, ss, mm);
+            for (int32_t q = 0; q < n; ++q) *at[q] = dd[q];
+        }
+        return;
+    }
     for (int32_t i = 0; i < a.height; ++i) {
         uint32_t* d = a.dst + i * a.dstPitch;
         const uint32_t* s = a.src + i * a.srcPitch;

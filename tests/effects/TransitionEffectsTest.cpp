@@ -16,6 +16,7 @@
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter16.h"
 #include "engine/Presenter32.h"
+#include "engine/raster/FastPaths.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/headless/Headless.h"
@@ -157,6 +158,20 @@ protected:
             }
         s->UnlockPixels();
         return out;
+    }
+    // Of the 800 x 600 pixels, the 32-bit top byte left out.
+    static uint64_t Hash(DrawingSurface* s) {
+        uint64_t h = 1469598103934665603ull;
+        const void* p = s->LockPixels();
+        for (int32_t y = 0; y < 600; ++y)
+            for (int32_t x = 0; x < 800; ++x) {
+                const size_t i = size_t(y) * s->GetPitch() + x;
+                const uint32_t v = s->GetFormat() == kPixelFormatRgb555 ? static_cast<const uint16_t*>(p)[i]
+                                                                        : static_cast<const uint32_t*>(p)[i] & 0xFFFFFF;
+                h = (h ^ v) * 1099511628211ull;
+            }
+        s->UnlockPixels();
+        return h;
     }
     uint32_t Old(int32_t x, int32_t y) const { return FromRgb(OldRgb(x, y)); }
     uint32_t New(int32_t x, int32_t y) const { return FromRgb(NewRgb(x, y)); }
@@ -336,6 +351,31 @@ TEST_P(TransitionEffectsTest, BlurSamplesEverySecondPixelOfItsWindowAndRoundsUp)
             }
             ASSERT_EQ(Get(b, px, py), want) << px << "," << py;
         }
+}
+
+// The separable blur against the window read pixel by pixel, on sizes below and around
+// the window and on the whole screen.
+TEST_P(TransitionEffectsTest, SeparableBlurGivesTheWindowsPixels) {
+    const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 1}, {6, 7}, {9, 10}, {10, 9}, {33, 17}, {800, 600}};
+    uint32_t seed = 1;
+    for (const auto& size : sizes) {
+        DrawingSurface* a = Make(size[0], size[1]);
+        DrawingSurface* plain = Make(size[0], size[1]);
+        DrawingSurface* fast = Make(size[0], size[1]);
+        for (int32_t y = 0; y < size[1]; ++y)
+            for (int32_t x = 0; x < size[0]; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Bright pixels in runs push the sums to their largest.
+                Set(a, x, y, FromRgb((seed >> 8) % 3 ? 0xFFFFFF : seed >> 8));
+            }
+        raster::SetFastPaths(false);
+        BlurForTransition(a, plain);
+        raster::SetFastPaths(true);
+        BlurForTransition(a, fast);
+        for (int32_t y = 0; y < size[1]; ++y)
+            for (int32_t x = 0; x < size[0]; ++x)
+                ASSERT_EQ(Get(fast, x, y), Get(plain, x, y)) << size[0] << "x" << size[1] << " at " << x << "," << y;
+    }
 }
 
 TEST_P(TransitionEffectsTest, SpinStepsThatRunLateDoNotSleep) {
@@ -757,6 +797,36 @@ TEST_P(RuleTransitionTest, RuleImageSmallerThanTheScreenIsAPlainCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TransitionEffectsTest, ::testing::Values(16, 32));
+// Levels 0-39 in noise, so every level has pixels next to every other.
+uint8_t NoiseLevels(int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return uint8_t((h >> 24) % 40);
+}
+
+// The fast paths show the plain paths' pictures at every step of the effects they speed.
+TEST_P(RuleTransitionTest, FastPathsShowThePlainPathsSteps) {
+    TransitionParams p{};
+    std::snprintf(p.name, sizeof p.name, "pef_noise");
+    g_AppContext.imageFolder.Assign(WriteRule(folder, "pef_noise", NoiseLevels).c_str());
+    auto steps = [&](TransitionType n, bool fast) {
+        PaintRgb(Back(), OldRgb);
+        std::vector<uint64_t> seen;
+        g_onTick = [&](int) { seen.push_back(Hash(Back())); };
+        raster::SetFastPaths(fast);
+        Run(n, &p);
+        raster::SetFastPaths(true);
+        seen.push_back(Hash(Back()));
+        g_onTick = nullptr;
+        return seen;
+    };
+    for (TransitionType n : {20, 30, 33, 50}) {
+        const std::vector<uint64_t> plain = steps(n, false);
+        EXPECT_EQ(steps(n, true), plain) << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, RuleTransitionTest, ::testing::Values(16, 32));
 
 }  // namespace

@@ -106,6 +106,38 @@ TEST(PackArchive, ReadsHandWrittenBytesByNameAndId) {
     platform::DeleteFile(path);
 }
 
+// The archive stays open while it is the current one: reads go on even once its name is
+// gone, and the next archive at that name is read anew, not through the old handle.
+TEST(PackArchive, KeepsTheCurrentArchiveOpenBetweenReads) {
+    const std::string path = TempPath("kept.pck");
+    WriteBytes(path, kGolden);
+    PackArchive pack;
+    ASSERT_EQ(pack.OpenArchive(path.c_str()), kEngineOk);
+    char buf[8] = {};
+    ASSERT_EQ(pack.ReadByName("b.EOG", buf, 5), kEngineOk);
+    platform::DeleteFile(path);
+    ASSERT_EQ(pack.ReadByName("A.cwp", buf, 3), kEngineOk);
+    EXPECT_EQ(std::string(buf, 3), "xyz");
+    MemoryFile m;
+    ASSERT_EQ(pack.ReadByIdToFile(0, &m), kEngineOk);
+    EXPECT_EQ(std::string(m.GetBuffer(), size_t(m.GetBufferSize())), "xyz");
+
+    // Same layout, other bytes.
+    std::string other = kGolden;
+    other.replace(40, 8, "XYZ54321");
+    WriteBytes(path, other);
+    ASSERT_EQ(pack.OpenArchive(path.c_str()), kEngineOk);
+    ASSERT_EQ(pack.ReadByName("b.eog", buf, 5), kEngineOk);
+    EXPECT_EQ(std::string(buf, 5), "54321");
+    // A part read through the name leaves the entry reads working.
+    ASSERT_EQ(pack.ReadPart(buf, 40, 3), kEngineOk);
+    EXPECT_EQ(std::string(buf, 3), "XYZ");
+    ASSERT_EQ(pack.ReadByName("a.cwp", buf, 3), kEngineOk);
+    EXPECT_EQ(std::string(buf, 3), "XYZ");
+    pack.CloseArchive();
+    platform::DeleteFile(path);
+}
+
 TEST(PackArchive, DamagedArchivesFailAndLeaveNoIndex) {
     const std::string path = TempPath("damaged.pck");
     const std::string good = kGolden;

@@ -1,0 +1,293 @@
+#include "engine/raster/Rows32.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/raster/FastPaths.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace raster {
+
+namespace {
+
+typedef int32_t V4i __attribute__((vector_size(16)));
+typedef double V4d __attribute__((vector_size(32)));
+
+} // namespace
+
+#if defined(__x86_64__)
+namespace {
+
+__attribute__((target("avx2"))) void CopyKeyedAvx2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key,
+                                                   int64_t* done) {
+    const __m256i k = _mm256_set1_epi32(int32_t(key));
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
+        const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
+        const int bits = _mm256_movemask_epi8(keyed);
+        if (bits == -1) continue;
+        if (bits) sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j)), keyed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), sv);
+    }
+    *done = j;
+}
+
+void CopyKeyedSse2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key, int64_t* done) {
+    const __m128i k = _mm_set1_epi32(int32_t(key));
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        const __m128i keyed = _mm_cmpeq_epi32(sv, k);
+        const int bits = _mm_movemask_epi8(keyed);
+        if (bits == 0xFFFF) continue;
+        if (bits) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+            sv = _mm_or_si128(_mm_andnot_si128(keyed, sv), _mm_and_si128(keyed, dv));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), sv);
+    }
+    *done = j;
+}
+
+} // namespace
+#endif
+
+void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key) {
+    int64_t j = 0;
+#if defined(__x86_64__)
+    if (HasAvx2())
+        CopyKeyedAvx2(d, s, n, key, &j);
+    else
+        CopyKeyedSse2(d, s, n, key, &j);
+#endif
+    for (; j < n; ++j)
+        if (s[j] != key) d[j] = s[j];
+}
+
+// l = (wb B + wr R + wg G) k in double, summed blue, red, green; each channel the
+// truncated 240 l, 200 l, 145 l. Four pixels a step in the same operations.
+__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
+    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        V4i v;
+        std::memcpy(&v, p + j, sizeof v);
+        const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
+        const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
+        const V4d l = (wb * b + wr * r + wg * g) * k;
+        const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
+        const V4i bo = __builtin_convertvector(145.0 * l, V4i);
+        const V4i out = ro << 16 | go << 8 | bo;
+        std::memcpy(p + j, &out, sizeof out);
+    }
+    for (; j < n; ++j) {
+        const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
+        const double l = (wb * b + wr * r + wg * g) * k;
+        p[j] = uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
+    }
+}
+
+namespace {
+
+typedef uint8_t V32u8 __attribute__((vector_size(32)));
+typedef uint16_t V16u16 __attribute__((vector_size(32)));
+
+// floor(x / 255) for x <= 65534, on lanes (a macro: vectors of 32 bytes are not passed to
+// functions built without AVX).
+#define VELM_DIV255(x) (((x) + 1 + ((x) >> 8)) >> 8)
+
+} // namespace
+
+namespace {
+
+// f(d, s, m, out) on the 16-bit lanes of eight pixels at a time (results are channel
+// values, so the narrowing loses nothing; the top byte comes out 0), f.Plain(d, s, m)
+// on the rest. Inlined into each CPU build of its callers.
+template <class F>
+__attribute__((always_inline)) inline void BlendEight(uint32_t* d, const uint32_t* s, const uint32_t* m, int64_t n,
+                                                      const F& f) {
+    const V32u8 z = {};
+    const V32u8 keep = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0,
+                        0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        V32u8 dv, sv, mv = z;
+        std::memcpy(&dv, d + j, 32);
+        std::memcpy(&sv, s + j, 32);
+        if (m) std::memcpy(&mv, m + j, 32);
+#define VELM_LO(v) (V16u16) __builtin_shufflevector(v, z, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 16, 48, \
+                                                     17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23, 55)
+#define VELM_HI(v) (V16u16) __builtin_shufflevector(v, z, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47, \
+                                                     24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63)
+        const V16u16 dl = VELM_LO(dv), dh = VELM_HI(dv), sl = VELM_LO(sv), sh = VELM_HI(sv), ml = VELM_LO(mv),
+                     mh = VELM_HI(mv);
+#undef VELM_LO
+#undef VELM_HI
+        V16u16 rl, rh;
+        f(dl, sl, ml, rl);
+        f(dh, sh, mh, rh);
+        const V32u8 out = __builtin_shufflevector((V32u8)rl, (V32u8)rh, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40,
+                                                  42, 44, 46, 16, 18, 20, 22, 24, 26, 28, 30, 48, 50, 52, 54, 56, 58,
+                                                  60, 62) &
+                          keep;
+        std::memcpy(d + j, &out, 32);
+    }
+    for (; j < n; ++j) d[j] = f.Plain(d[j], s[j], m ? m[j] : 0);
+}
+
+// The plain form of a per-channel formula g(d, s, m) on one pixel.
+template <class G>
+uint32_t EachChannel(uint32_t d, uint32_t s, uint32_t m, G g) {
+    uint32_t r = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        r |= g((d >> shift) & 255u, (s >> shift) & 255u, (m >> shift) & 255u) << shift;
+    return r;
+}
+
+struct MultiplyMasked {
+    void operator()(const V16u16& d, const V16u16& s, const V16u16& m, V16u16& out) const {
+        const V16u16 full = V16u16{} + 255, ds = d * s, sm = s * m;
+        const V16u16 t = VELM_DIV255(ds), u = t * (full - m);
+        out = VELM_DIV255(u) + VELM_DIV255(sm);
+    }
+    uint32_t Plain(uint32_t d, uint32_t s, uint32_t m) const {
+        return EachChannel(d, s, m, [](uint32_t dc, uint32_t sc, uint32_t mc) {
+            return (dc * sc / 255) * (255 - mc) / 255 + sc * mc / 255;
+        });
+    }
+};
+
+// Alphas in lane order blue, green, red, 0 for each pixel.
+struct Alpha {
+    V16u16 a, na;
+    uint32_t packed;  // 0x00RRGGBB of the alphas
+    void operator()(const V16u16& d, const V16u16& s, const V16u16&, V16u16& out) const { out = (s * a + d * na) >> 8; }
+    uint32_t Plain(uint32_t d, uint32_t s, uint32_t) const {
+        return EachChannel(d, s, packed, [](uint32_t dc, uint32_t sc, uint32_t ac) { return (sc * ac + dc * (255 - ac)) >> 8; });
+    }
+};
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) void MultiplyMaskedRow(uint32_t* d, const uint32_t* s,
+                                                                           const uint32_t* m, int64_t n) {
+    BlendEight(d, s, m, n, MultiplyMasked{});
+}
+
+__attribute__((target_clones("avx2", "default"))) void AlphaRow(uint32_t* d, const uint32_t* s, int64_t n,
+                                                                  uint32_t alphas) {
+    Alpha f;
+    for (int k = 0; k < 16; ++k) {
+        const uint16_t v = uint16_t(k % 4 == 3 ? 0 : (alphas >> (8 * (k % 4))) & 255u);
+        f.a[k] = v;
+        f.na[k] = uint16_t(255 - v);
+    }
+    f.packed = alphas;
+    BlendEight(d, s, nullptr, n, f);
+}
+#undef VELM_DIV255
+
+namespace {
+
+// Channels spread over two words of sums: with at most 16 samples a side no channel's
+// sum reaches 2^16, so none carries into the next. 32-bit: red and blue in one word,
+// green in the other; RGB555: blue low and red from bit 16 in one, green in the other.
+struct Mosaic32 {
+    using P = uint32_t;
+    static uint32_t First(uint32_t p) { return p & 0xFF00FFu; }
+    static uint32_t Second(uint32_t p) { return p & 0xFF00u; }
+    template <class Mean>
+    static P Make(uint32_t first, uint32_t second, Mean mean) {
+        return mean(first >> 16) << 16 | mean(second >> 8) << 8 | mean(first & 0xFFFFu);
+    }
+};
+
+struct Mosaic555 {
+    using P = uint16_t;
+    static uint32_t First(uint16_t p) { return (p & 31u) | uint32_t(p & 0x7C00u) << 6; }
+    static uint32_t Second(uint16_t p) { return (p >> 5) & 31u; }
+    template <class Mean>
+    static P Make(uint32_t first, uint32_t second, Mean mean) {
+        return P(mean(first >> 16) << 10 | mean(second) << 5 | mean(first & 0xFFFFu));
+    }
+};
+
+// A block row at a time: sums down the sampled rows for every column, then across each
+// block's sampled columns; the first row of the block row filled, the others copied.
+// Inlined, so each of the callers' CPU builds has its own.
+template <class F>
+__attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels, int64_t pitch, const Rect& r,
+                                                           int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    using P = typename F::P;
+    std::vector<uint32_t> rb, g, colRb, colG;
+    std::vector<P> value;
+    const size_t blocks = size_t((r.right - x0 + n - 1) / n);
+    const size_t width = size_t(r.right - r.left);
+    for (int64_t by = y0; by < r.bottom; by += n) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
+        if (top >= bottom) continue;
+        colRb.assign(width, 0);
+        colG.assign(width, 0);
+        for (int64_t y = top; y < bottom; y += s) {
+            const P* row = pixels + y * pitch + r.left;
+            for (size_t x = 0; x < width; ++x) {
+                colRb[x] += F::First(row[x]);
+                colG[x] += F::Second(row[x]);
+            }
+        }
+        rb.assign(blocks, 0);
+        g.assign(blocks, 0);
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            for (int64_t x = left; x < right; x += s) {
+                rb[b] += colRb[size_t(x - r.left)];
+                g[b] += colG[size_t(x - r.left)];
+            }
+        }
+        const uint32_t rows = uint32_t((bottom - top + s - 1) / s);
+        value.assign(blocks, 0);
+        // floor(x / c) = (x * ceil(2^32 / c)) >> 32 for x < 2^16 and c <= 256.
+        uint32_t lastCount = 0;
+        uint64_t factor = 0;
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            if (left >= right) continue;
+            const uint32_t count = rows * uint32_t(s == 1 ? right - left : (right - left + s - 1) / s);
+            if (count != lastCount) {
+                lastCount = count;
+                factor = ((uint64_t(1) << 32) + count - 1) / count;
+            }
+            value[b] = F::Make(rb[b], g[b], [factor](uint32_t sum) { return uint32_t((uint64_t(sum) * factor) >> 32); });
+        }
+        P* first = pixels + top * pitch;
+        for (size_t b = 0; b < blocks; ++b) {
+            const int64_t bx = x0 + int64_t(b) * n;
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + n, r.right);
+            for (int64_t x = left; x < right; ++x) first[x] = value[b];
+        }
+        for (int64_t y = top + 1; y < bottom; ++y)
+            std::memcpy(pixels + y * pitch + r.left, first + r.left, width * sizeof(P));
+    }
+}
+
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r,
+                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    MosaicBlockRows<Mosaic32>(pixels, pitch, r, n, s, x0, y0);
+}
+
+__attribute__((target_clones("avx2", "default"))) void MosaicRows(uint16_t* pixels, int64_t pitch, const Rect& r,
+                                                                    int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    MosaicBlockRows<Mosaic555>(pixels, pitch, r, n, s, x0, y0);
+}
+
+} // namespace raster
