@@ -78,17 +78,24 @@ int32_t SystemData::Save() {
     // Written beside the file and renamed over it: the settings file is replaced whole
     // or not at all, so a failed save never costs the progress it holds.
     const FileWriter write = writer ? writer : platform::WriteWholeFileAtomic;
+    // The flags of a file that could not be read may still be recovered from it.
+    if (unreadable) {
+        if (!platform::KeepDamagedCopy(FilePath()))
+            return 0;
+        unreadable = false;
+    }
     return write(FilePath(), scrambled.GetBuffer(), size_t(scrambled.GetBufferPosition())) ? 1 : 0;
 }
 
 int32_t SystemData::Load() {
     MemoryFile file;
-    if (file.LoadFromFile(FilePath().c_str(), 0) != 0)
-        return 0;
     MemoryFile plain;
     StreamScrambler scrambler;
-    if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
+    if (file.LoadFromFile(FilePath().c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer()) {
+        unreadable = unreadable || platform::FileExists(FilePath());
         return 0;
+    }
+    unreadable = false;
     const size_t n = std::min<size_t>(plain.GetBufferSize(), kBlockSize);
     std::memcpy(&block, plain.GetBuffer(), n);
     TerminateStrings();

@@ -126,6 +126,8 @@ private:
     std::string FilePath() const;
     std::string folder;
     FileWriter writer = nullptr;
+    // The file was there but could not be read: it is kept aside before the next write.
+    bool unreadable = false;
 };
 
 extern SystemData g_SystemData;

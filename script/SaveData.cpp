@@ -4,6 +4,7 @@
 
 #include "engine/MemoryStream.h"
 #include "engine/StreamScrambler.h"
+#include "platform/FileSystem.h"
 #include "script/Scenario.h"
 #include "script/ScenarioServices.h"
 
@@ -87,6 +88,13 @@ int SaveData::WriteFile()
     if (scrambler.EncodeFile(&plain, &scrambled) != 0)
         return 0;
     std::string path = FilePath();
+    // The saves of a file that could not be read may still be recovered from it: a copy
+    // is kept before the new file takes its name.
+    if (unreadable) {
+        if (!platform::KeepDamagedCopy(path))
+            return 0;
+        unreadable = false;
+    }
     if (writeHook)
         return writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()), size_t(scrambled.GetBufferPosition()))
                    ? (loaded = 1)
@@ -101,15 +109,16 @@ int SaveData::WriteFile()
 
 int SaveData::ReadFile()
 {
+    const std::string path = FilePath();
     MemoryStream file;
-    if (file.LoadFromFile(FilePath().c_str(), 0) != 0)
-        return 0;
     MemoryStream plain;
     StreamScrambler scrambler;
-    if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
+    if (file.LoadFromFile(path.c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer() ||
+        !LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize()))) {
+        unreadable = unreadable || platform::FileExists(path);
         return 0;
-    if (!LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize())))
-        return 0;
+    }
+    unreadable = false;
     loaded = 1;
     return 1;
 }

@@ -61,6 +61,8 @@ private:
     Scenario* scenario = nullptr;
     ScenarioServices* services = nullptr;
     std::string folder;
+    // The file was there but could not be read: it is kept aside before the next write.
+    bool unreadable = false;
 };
 
 extern SaveData g_SaveData;
