@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "script/SaveData.h"
 #include "script/Scenario.h"
@@ -10,7 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scenario* sc = new Scenario;
-    static SaveData* save = new SaveData;
+    // Saves the program makes are taken in memory: nothing is written.
+    static SaveData* save = [] {
+        auto* s = new SaveData;
+        s->writeHook = [](const std::string&, const uint8_t*, size_t) { return 1; };
+        return s;
+    }();
     sc->SetSaveData(save);
     if (size > kProgramBufferSize)
         return 0;
