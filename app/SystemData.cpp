@@ -79,10 +79,10 @@ int32_t SystemData::Save() {
     // or not at all, so a failed save never costs the progress it holds.
     const FileWriter write = writer ? writer : platform::WriteWholeFileAtomic;
     // The flags of a file that could not be read may still be recovered from it.
-    if (unreadable) {
+    if (damaged) {
         if (!platform::KeepDamagedCopy(FilePath()))
             return 0;
-        unreadable = false;
+        damaged = false;
     }
     return write(FilePath(), scrambled.GetBuffer(), size_t(scrambled.GetBufferPosition())) ? 1 : 0;
 }
@@ -92,10 +92,11 @@ int32_t SystemData::Load() {
     MemoryFile plain;
     StreamScrambler scrambler;
     if (file.LoadFromFile(FilePath().c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer()) {
-        unreadable = unreadable || platform::FileExists(FilePath());
+        damaged = damaged || platform::FileExists(FilePath());
         return 0;
     }
-    unreadable = false;
+    // A cut or overlong file still gives what it holds, but is not the file as written.
+    damaged = size_t(plain.GetBufferSize()) != kBlockSize;
     const size_t n = std::min<size_t>(plain.GetBufferSize(), kBlockSize);
     std::memcpy(&block, plain.GetBuffer(), n);
     TerminateStrings();

@@ -90,10 +90,10 @@ int SaveData::WriteFile()
     std::string path = FilePath();
     // The saves of a file that could not be read may still be recovered from it: a copy
     // is kept before the new file takes its name.
-    if (unreadable) {
+    if (damaged) {
         if (!platform::KeepDamagedCopy(path))
             return 0;
-        unreadable = false;
+        damaged = false;
     }
     if (writeHook)
         return writeHook(path, reinterpret_cast<const uint8_t*>(scrambled.GetBuffer()), size_t(scrambled.GetBufferPosition()))
@@ -115,10 +115,11 @@ int SaveData::ReadFile()
     StreamScrambler scrambler;
     if (file.LoadFromFile(path.c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer() ||
         !LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize()))) {
-        unreadable = unreadable || platform::FileExists(path);
+        damaged = damaged || platform::FileExists(path);
         return 0;
     }
-    unreadable = false;
+    // A cut or overlong file still gives what it holds, but is not the file as written.
+    damaged = size_t(plain.GetBufferSize()) != kSaveFilePlainSize;
     loaded = 1;
     return 1;
 }
