@@ -7,10 +7,29 @@
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioProgram.h"
+#include "script/ScenarioServices.h"
+
+namespace {
+
+// The game's clock moves while the script sleeps (waits for a movie poll it); the null
+// services' clock stands still, which would hold such a wait for ever.
+class ClockServices : public ScenarioServices {
+public:
+    uint32_t now = 0;
+    void SleepMs(uint32_t ms) override { now += ms ? ms : 1; }
+    uint32_t NowMs() override { return now; }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scenario* sc = new Scenario;
+    static ClockServices* clock = new ClockServices;
+    static Scenario* sc = [] {
+        auto* s = new Scenario;
+        s->SetServices(clock);
+        return s;
+    }();
     // Saves the program makes are taken in memory: nothing is written.
     static SaveData* save = [] {
         auto* s = new SaveData;
