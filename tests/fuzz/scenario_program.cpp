@@ -2,8 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "FuzzFolder.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioProgram.h"
@@ -24,6 +27,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Messages a program writes go to "compile.log" in the current folder: the fuzz folder.
+    EnterFuzzFolder();
+    std::error_code ec;
+    std::filesystem::remove(FuzzFolder() + "compile.log", ec);
     static ClockServices* clock = new ClockServices;
     static Scenario* sc = [] {
         auto* s = new Scenario;
