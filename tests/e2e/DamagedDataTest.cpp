@@ -38,9 +38,10 @@ const char kStory[] =
     "\xE3\x81\x8A\xE3\x82\x8F\xE3\x82\x8A\xE3\x80\x82\r\n"
     "Program 0 0\r\n";
 
-// New game from the title, clicks through the story, then the title's quit box and Yes.
+// New game from the title (shown at once: no logo movie), clicks through the story, then
+// the title's quit box and Yes.
 std::string Input() {
-    std::string s = "4000 move 480 40\n+500 click left 480 40\n";
+    std::string s = "300 move 480 40\n+200 click left 480 40\n";
     for (int i = 0; i < 10; ++i) s += "+400 click left 400 300\n";
     s += "+2000 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+4000 move 1 1\n";
     return s;
@@ -113,6 +114,7 @@ struct DamagedData : ::testing::Test {
         fs::create_directories(base);
         for (const char* part : {"velm", "tovu_define.txt", "cg", "voice", "bgm", "movie"})
             fs::copy(kBuiltGame / part, base / part, fs::copy_options::recursive);
+        fs::remove(base / "movie" / "logo.mpg");
         Write(base / "tovu_sce.txt", platform::Utf8ToSjis(kStory));
         // The compiled files, then the sources away: the game plays what was compiled.
         ASSERT_EQ(std::system(("cd '" + base.string() + "' && VELM_PLATFORM=headless ./velm 2 >/dev/null 2>&1").c_str()), 0);
@@ -165,7 +167,7 @@ TEST_F(DamagedData, EachDamagedFileIsToldOrPassedOverAndNoSaveIsLost) {
         {"cg/tovu_gra.pck", false}, {"voice/tovu_wave.pck", false}, {"bgm/02.eog", false}, {"movie/dusk.mpg", false},
         {"tovu_sce.dat", true},     {"tovu_define.dat", false},     {"tovu_system.dat", false}, {"tovu_save.sav", false},
     };
-    const std::string wav = ReadAll(base / "bgm" / "04.wav"), mpg = ReadAll(base / "movie" / "logo.mpg");
+    const std::string wav = ReadAll(base / "bgm" / "04.wav"), mpg = ReadAll(base / "movie" / "dusk.mpg");
     const std::string goodSlots = SlotSummary(base / "tovu_save.sav");
     ASSERT_NE(goodSlots.find("0:"), std::string::npos);
 

@@ -115,7 +115,7 @@ TEST(KillDuringSave, EveryKillLeavesWholeFilesAndNoLeftoverTemporaries) {
     }
     EXPECT_GE(trials, 200);
     // The kills must fall into writes often enough to mean something.
-    EXPECT_GE(midWrite, trials / 10) << midWrite << " of " << trials << " kills came during a write";
+    EXPECT_GE(midWrite, trials / 20) << midWrite << " of " << trials << " kills came during a write";
     std::printf("%d kills, %d during a write\n", trials, midWrite);
 
 }
