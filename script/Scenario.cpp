@@ -309,8 +309,11 @@ uint8_t Scenario::Execute(uint8_t op, int mode, uint32_t at, const Operand* o)
 
 int Scenario::Run(int mode)
 {
+    // A program that never yields (a loop without a wait, or a damaged file) would hold
+    // the frame for ever: after this many steps the run ends and the next one goes on.
+    constexpr int kStepsPerRun = 50000;
     int restarts = 0;
-    for (;;) {
+    for (int steps = 0; steps < kStepsPerRun; ++steps) {
         uint8_t r = Step(mode);
         if (r == 1)
             break;

@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)sc->image.Disassemble();
     save->ResetCurrent();
     sc->Seek(12);
-    for (int i = 0; i < 200; ++i)
+    // Runs end at each yield, and after a bounded number of steps in a loop that never
+    // yields: a few of them reach well into a program.
+    for (int i = 0; i < 8; ++i)
         sc->Run(0);
     sc->Seek(12);
     sc->JumpToChosenCase(1);
