@@ -79,6 +79,14 @@ int32_t SystemData::Save() {
     // Written beside the file and renamed over it: the settings file is replaced whole
     // or not at all, so a failed save never costs the progress it holds.
     const FileWriter write = writer ? writer : platform::WriteWholeFileAtomic;
+    // The flags of a file that could not be read may still be recovered from it.
+    if (damaged) {
+        if (!platform::KeepDamagedCopy(FilePath())) {
+            ReportWriteFailure(FilePath());
+            return 0;
+        }
+        damaged = false;
+    }
     if (!write(FilePath(), scrambled.GetBuffer(), size_t(scrambled.GetBufferPosition()))) {
         ReportWriteFailure(FilePath());
         return 0;
@@ -88,12 +96,14 @@ int32_t SystemData::Save() {
 
 int32_t SystemData::Load() {
     MemoryFile file;
-    if (file.LoadFromFile(FilePath().c_str(), 0) != 0)
-        return 0;
     MemoryFile plain;
     StreamScrambler scrambler;
-    if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
+    if (file.LoadFromFile(FilePath().c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer()) {
+        damaged = damaged || platform::FileExists(FilePath());
         return 0;
+    }
+    // A cut or overlong file still gives what it holds, but is not the file as written.
+    damaged = size_t(plain.GetBufferSize()) != kBlockSize;
     const size_t n = std::min<size_t>(plain.GetBufferSize(), kBlockSize);
     std::memcpy(&block, plain.GetBuffer(), n);
     TerminateStrings();

@@ -126,6 +126,9 @@ private:
     std::string FilePath() const;
     std::string folder;
     FileWriter writer = nullptr;
+    // The file was there but could not be read, or not whole: a copy is kept before the
+    // next write replaces it.
+    bool damaged = false;
 };
 
 extern SystemData g_SystemData;

@@ -47,12 +47,19 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // Replaces `to` with `from` in one step (the last move of a safe save).
 bool ReplaceFile(std::string_view from, std::string_view to);
 
-// Writes a whole file safely: to a temporary beside it, then renamed over it, so the
-// old file stays whole when anything fails.
+// Writes a whole file safely: to a temporary beside it ("<name>.tmp-" and six characters,
+// flushed to the disc), then renamed over it, so the old file stays whole when anything
+// fails or the program is killed. Temporaries that killed writes of the file left are
+// removed first.
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size);
 // The same, telling a file that could not be created from a failure after it was made.
 enum class WriteFailure { None, Create, Write };
 bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why);
+// Copies a file that could not be read to "<name>.damaged" (or ".damaged2" to ".damaged9"
+// when taken; the last is then replaced), before a new file is written in its place.
+// False only when the file holds bytes that could not be copied; a missing or empty
+// file has nothing to keep.
+bool KeepDamagedCopy(std::string_view path);
 bool ReadWholeFile(std::string_view path, std::string* bytes);
 
 // Windows wildcard listing ("*.*" matches names without a dot too; case-insensitive).

@@ -20,6 +20,8 @@ struct MeasuredRunSpec {
     // `mark` is taken.
     std::string lineFileVariable;
     std::string mark;
+    // When set, the program's resident memory is read at every line holding it.
+    std::string sampleMark;
 };
 
 struct MeasuredRun {
@@ -28,6 +30,7 @@ struct MeasuredRun {
     double wallMs = 0;          // from just before the start to its end
     double markMs = -1;         // from the start to the first marked line; -1 when none came
     int64_t peakResidentKb = 0; // the program's peak resident set size
+    std::vector<int64_t> residentKbAtSamples;  // at each line holding sampleMark
 };
 
 // Runs the program to its end (its standard output and error are discarded).

@@ -5,6 +5,7 @@
 #include "app/FailureReport.h"
 #include "engine/MemoryStream.h"
 #include "engine/StreamScrambler.h"
+#include "platform/FileSystem.h"
 #include "script/Scenario.h"
 #include "script/ScenarioServices.h"
 
@@ -86,6 +87,15 @@ int SaveData::WriteFile()
     if (scrambler.EncodeFile(&plain, &scrambled) != 0)
         return 0;
     std::string path = FilePath();
+    // The saves of a file that could not be read may still be recovered from it: a copy
+    // is kept before the new file takes its name.
+    if (damaged) {
+        if (!platform::KeepDamagedCopy(path)) {
+            ReportWriteFailure(path);
+            return 0;
+        }
+        damaged = false;
+    }
     // One file holds every game: the stream's save writes beside it and renames, so
     // the old file is replaced whole or not at all.
     const bool written =
@@ -103,15 +113,17 @@ int SaveData::WriteFile()
 
 int SaveData::ReadFile()
 {
+    const std::string path = FilePath();
     MemoryStream file;
-    if (file.LoadFromFile(FilePath().c_str(), 0) != 0)
-        return 0;
     MemoryStream plain;
     StreamScrambler scrambler;
-    if (scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer())
+    if (file.LoadFromFile(path.c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer() ||
+        !LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize()))) {
+        damaged = damaged || platform::FileExists(path);
         return 0;
-    if (!LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize())))
-        return 0;
+    }
+    // A cut or overlong file still gives what it holds, but is not the file as written.
+    damaged = size_t(plain.GetBufferSize()) != kSaveFilePlainSize;
     loaded = 1;
     return 1;
 }

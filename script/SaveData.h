@@ -61,6 +61,9 @@ private:
     Scenario* scenario = nullptr;
     ScenarioServices* services = nullptr;
     std::string folder;
+    // The file was there but could not be read, or not whole: a copy is kept before the
+    // next write replaces it.
+    bool damaged = false;
 };
 
 extern SaveData g_SaveData;

@@ -349,9 +349,12 @@ int Scenario::Run(int mode)
     // it was not in at an earlier restart of this run; a state seen again would come
     // round for ever, and so would a counter, which the limit cuts off.
     constexpr int kRestartLimit = 1000;
+    // A program that never yields (a loop without a wait, or a damaged file) would hold
+    // the frame for ever: after this many steps the run ends and the next one goes on.
+    constexpr int kStepsPerRun = 50000;
     int restarts = 0;
     std::unordered_set<uint64_t> seen;
-    for (;;) {
+    for (int steps = 0; steps < kStepsPerRun; ++steps) {
         uint8_t r = Step(mode);
         if (r == 1)
             break;

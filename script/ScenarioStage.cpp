@@ -17,6 +17,13 @@
 
 namespace {
 
+// A rectangle from a corner and a size given by the program: sums that leave the 32-bit
+// range wrap (the drawing clips them) rather than overflow.
+Rect SpanRect(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    return Rect{x, y, int32_t(uint32_t(x) + uint32_t(w)), int32_t(uint32_t(y) + uint32_t(h))};
+}
+
 using scenario_util::CopyField;
 
 bool HasPixels(const DrawingSurface* s) { return s && s->GetWidth() > 0 && s->GetHeight() > 0; }
@@ -558,7 +565,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
         break;
     case 149: {
         int32_t x = ValueOf(o[0]), y = ValueOf(o[1]), w = ValueOf(o[2]), h = ValueOf(o[3]);
-        Rect src{x, y, x + w, y + h};
+        const Rect src = SpanRect(x, y, w, h);
         if (stage && HasPixels(shown))
             stage->Blit(x, y, shown, &src);
         break;
@@ -570,7 +577,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
     case 151: {
         ApplyColorMode(stage, r.colourMode, r.colourRgb[0], r.colourRgb[1], r.colourRgb[2]);
         int32_t x = ValueOf(o[0]), y = ValueOf(o[1]), w = ValueOf(o[2]), h = ValueOf(o[3]);
-        Rect rect{x, y, x + w, y + h};
+        const Rect rect = SpanRect(x, y, w, h);
         if (DrawingSurface* back = services->BackBuffer())
             if (HasPixels(stage))
                 back->Blit(x, y, stage, &rect);

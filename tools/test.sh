@@ -44,7 +44,9 @@ for f in build-fuzz/fuzz_*; do
   name=$(basename "$f")
   corpus=tests/fuzz/corpus/${name#fuzz_}
   mkdir -p "build-fuzz/corpus-$name"
-  args=("build-fuzz/corpus-$name")
+  args=()
+  [ -f "tests/fuzz/dict/${name#fuzz_}.dict" ] && args+=(-dict="tests/fuzz/dict/${name#fuzz_}.dict")
+  args+=("build-fuzz/corpus-$name")
   [ -d "$corpus" ] && args+=("$corpus")
   echo "-- $name"
   "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,12 @@ namespace {
 
 // How far the decoded audio runs ahead of the movie clock.
 constexpr double kAudioLeadMs = 400.0;
+// The longest a frame is shown, and the furthest a timestamp may lie beyond the last
+// frame's end: a damaged or hostile file claiming more (a frame of ten hours, a jump of a
+// day) goes on at once, so the movie ends within seconds of what it really holds.
+constexpr double kMaxFrameMs = 5000.0;
+// Sound slower than this is no movie sound (at 1 Hz a few bytes would last an hour).
+constexpr int kMinSampleRate = 4000;
 
 // Decoded movie audio (44.1 kHz stereo) waiting for the mixer.
 class AudioQueue final : public Mixer::Source {
@@ -109,6 +116,10 @@ class FfmpegSlot final : public MovieSlot {
     as_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (vs_ >= 0 && !openDecoder(vs_, &vdec_)) vs_ = -1;
     if (as_ >= 0 && !openDecoder(as_, &adec_)) as_ = -1;
+    if (as_ >= 0 && adec_->sample_rate < kMinSampleRate) {
+      avcodec_free_context(&adec_);
+      as_ = -1;
+    }
     if (vs_ < 0 && as_ < 0) return fail();
     if (as_ >= 0) {
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -337,10 +348,12 @@ class FfmpegSlot final : public MovieSlot {
         if (r == 0) {
           const int64_t ts = frm_->best_effort_timestamp;
           const AVStream* s = fmt_->streams[vs_];
-          const double pts = ts != AV_NOPTS_VALUE ? ts * av_q2d(s->time_base) * 1000.0 - startMs(vs_) : lastVideoEndMs_;
-          const AVRational fr = s->avg_frame_rate.num ? s->avg_frame_rate : AVRational{25, 1};
+          double pts = ts != AV_NOPTS_VALUE ? ts * av_q2d(s->time_base) * 1000.0 - startMs(vs_) : lastVideoEndMs_;
+          if (!std::isfinite(pts) || pts > lastVideoEndMs_ + kMaxFrameMs) pts = lastVideoEndMs_;
+          const AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : AVRational{25, 1};
+          const double frameMs = 1000.0 / av_q2d(fr);
           showFrame(frm_);
-          lastVideoEndMs_ = pts + 1000.0 / av_q2d(fr);
+          lastVideoEndMs_ = pts + (std::isfinite(frameMs) ? std::min(frameMs, kMaxFrameMs) : 0.0);
           av_frame_unref(frm_);
           continue;
         }

@@ -98,7 +98,8 @@ bool ScriptExhausted();
 
 // The log: one line per dispatched message, timer set or killed, caption, message box,
 // present (with the frame's hash), full-screen change, periodic timer start or stop.
-// Each line starts with the virtual time since the start: "t=1234 ".
+// Each line starts with the virtual time since the start: "t=1234 ". With
+// VELM_HEADLESS_LOG the lines go to that file only.
 const std::vector<std::string>& Log();
 void ClearLog();
 // Lines about WM_TIMER and WM_MOUSEMOVE dispatches are many; they can be left out.

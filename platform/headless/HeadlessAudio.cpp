@@ -25,7 +25,10 @@ void WriteCaptureAtExit() {
 }  // namespace
 
 HeadlessAudio::HeadlessAudio() : origin_(FrameOfNow()) {
-  if (const char* path = std::getenv("VELM_HEADLESS_AUDIO"); path && *path) std::atexit(WriteCaptureAtExit);
+  const char* path = std::getenv("VELM_HEADLESS_AUDIO");
+  if (path && *path) std::atexit(WriteCaptureAtExit);
+  const char* input = std::getenv("VELM_HEADLESS_INPUT");
+  keepCapture_ = (path && *path) || !(input && *input);
   AddAdvanceHook(platform::headless::Stage::Mixer, [this](const AdvanceInfo& a) {
     const uint64_t from = a.fromElapsed * Mixer::kRate / 1000;
     const uint64_t to = a.toElapsed * Mixer::kRate / 1000;
@@ -79,6 +82,11 @@ void HeadlessAudio::close() {
 }
 
 void HeadlessAudio::renderFrames(size_t frames) {
+  if (!keepCapture_) {
+    scratch_.resize(frames * 2);
+    mixer_.render(scratch_.data(), frames);
+    return;
+  }
   const size_t at = capture_.size();
   capture_.resize(at + frames * 2);
   mixer_.render(capture_.data() + at, frames);

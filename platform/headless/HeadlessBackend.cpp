@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/MessageBox.h"
 #include "platform/WindowCore.h"
@@ -553,12 +554,15 @@ void SetLogTimerDispatch(bool on) { S().logTimerDispatch = on; }
 void AddLogLine(const std::string& line)
 {
     State& s = S();
-    s.log.push_back("t=" + std::to_string(s.elapsed) + " " + line);
+    std::string entry = "t=" + std::to_string(s.elapsed) + " " + line;
+    // A log written to its file is not kept in memory as well: a long run would grow by it.
     if (s.logFile) {
-        std::fputs(s.log.back().c_str(), s.logFile);
+        std::fputs(entry.c_str(), s.logFile);
         std::fputc('\n', s.logFile);
         std::fflush(s.logFile);
+        return;
     }
+    s.log.push_back(std::move(entry));
 }
 
 const std::vector<BoxRecord>& MessageBoxes() { return S().boxes; }

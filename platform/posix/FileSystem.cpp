@@ -314,6 +314,43 @@ bool ReplaceFile(std::string_view from, std::string_view to) {
     return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
+namespace {
+
+constexpr char kTemporaryMark[] = ".tmp-";  // then mkstemp's six characters
+
+std::string FolderOf(const std::string& native) {
+    const std::size_t slash = native.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+// Removes what writes of this file cut short (a kill between creating the temporary and
+// the rename) left beside it, so such files never pile up.
+void RemoveStaleTemporaries(const std::string& native) {
+    const std::string folder = FolderOf(native);
+    const std::size_t slash = native.rfind('/');
+    const std::string prefix = native.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporaryMark;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((folder + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
+// The rename reaches the disc only with its folder: without this a power cut soon after
+// a save may bring the old file back.
+void SyncFolder(const std::string& native) {
+    const int fd = open(FolderOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
 bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t size) {
     return WriteWholeFileAtomicWithReason(path, data, size, nullptr);
 }
@@ -321,8 +358,9 @@ bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t s
 bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why) {
     if (why) *why = WriteFailure::Create;
     const std::string dst = NativePath(path);
-    std::string tmp = dst + ".tmp-XXXXXX";
-    const int fd = mkstemp(tmp.data());
+    RemoveStaleTemporaries(dst);
+    std::string tmp = dst + kTemporaryMark + "XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     if (why) *why = WriteFailure::Write;
     bool ok = true;
@@ -342,7 +380,19 @@ bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std
     if (ok && rename(tmp.c_str(), dst.c_str()) != 0) ok = false;
     if (!ok) unlink(tmp.c_str());
     if (ok && why) *why = WriteFailure::None;
+    if (ok) SyncFolder(dst);
     return ok;
+}
+
+bool KeepDamagedCopy(std::string_view path) {
+    if (!FileExists(path)) return true;
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) return false;
+    if (bytes.empty()) return true;
+    const std::string base(path);
+    std::string copy = base + ".damaged";
+    for (int n = 2; n <= 9 && FileExists(copy); ++n) copy = base + ".damaged" + std::to_string(n);
+    return WriteWholeFileAtomic(copy, bytes.data(), bytes.size());
 }
 
 bool ReadWholeFile(std::string_view path, std::string* bytes) {

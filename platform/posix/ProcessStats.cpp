@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -21,6 +23,17 @@ constexpr int kLineFd = 3;
 
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The resident set of a running process, in kilobytes (-1 when unknown).
+int64_t ResidentKb(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    long long size = 0, resident = -1;
+    const int got = std::fscanf(f, "%lld %lld", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? int64_t(resident) * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
@@ -90,15 +103,14 @@ MeasuredRun RunMeasured(const MeasuredRunSpec& spec) {
             const ssize_t n = read(lines[0], buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            if (run.markMs >= 0) continue;
+            if (run.markMs >= 0 && spec.sampleMark.empty()) continue;
             pending.append(buffer, size_t(n));
-            if (pending.find(spec.mark) != std::string::npos) {
-                run.markMs = MsSince(start);
-                pending.clear();
-                continue;
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const std::string_view line(pending.data(), end);
+                if (run.markMs < 0 && line.find(spec.mark) != std::string::npos) run.markMs = MsSince(start);
+                if (!spec.sampleMark.empty() && line.find(spec.sampleMark) != std::string::npos)
+                    run.residentKbAtSamples.push_back(ResidentKb(pid));
             }
-            const size_t end = pending.rfind('\n');
-            if (end != std::string::npos) pending.erase(0, end + 1);
         }
         close(lines[0]);
     }

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzFolder.h"
 #include "engine/PackArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    // Differs between processes (address layout), so parallel jobs keep apart.
-    static const std::string path = "/tmp/velm_fuzz_pack_" + std::to_string(reinterpret_cast<uintptr_t>(&data)) + ".pck";
+    static const std::string path = FuzzFolder() + "archive.pck";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

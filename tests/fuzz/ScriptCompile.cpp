@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "script/Scenario.h"
 #include "script/ScenarioOpcode.h"
 #include "script/ScenarioProgram.h"
@@ -34,12 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 16))
         return 0;
-    // Messages go to a log of the temporary folder (opened already, so it keeps
-    // that name); the image is checked in memory.
-    static const std::string logName =
-        (std::filesystem::temp_directory_path() / "velm-fuzz-compile.log").string();
+    // Messages go to a log of the fuzz folder (opened already, so it keeps that
+    // name), which is the current folder for whatever else the compiler writes; the
+    // image is checked in memory.
+    EnterFuzzFolder();
+    static const std::string logName = FuzzFolder() + "velm-fuzz-compile.log";
     std::error_code ec;
     std::filesystem::remove(logName, ec);
+    std::filesystem::remove(FuzzFolder() + "compile.log", ec);
 
     auto sc = std::make_unique<Scenario>();
     sc->reader.SetBufferSize(int32_t(size));

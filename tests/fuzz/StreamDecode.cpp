@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "sound/StreamBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = (std::filesystem::temp_directory_path() / "velm_fuzz_stream.bin").string();
+  static const std::string path = FuzzFolder() + "stream.bin";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

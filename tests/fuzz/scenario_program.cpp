@@ -2,16 +2,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "FuzzFolder.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioProgram.h"
+#include "script/ScenarioServices.h"
+
+namespace {
+
+// The game's clock moves while the script sleeps (waits for a movie poll it); the null
+// services' clock stands still, which would hold such a wait for ever.
+class ClockServices : public ScenarioServices {
+public:
+    uint32_t now = 0;
+    void SleepMs(uint32_t ms) override { now += ms ? ms : 1; }
+    uint32_t NowMs() override { return now; }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scenario* sc = new Scenario;
-    static SaveData* save = new SaveData;
+    // Messages a program writes go to "compile.log" in the current folder: the fuzz folder.
+    EnterFuzzFolder();
+    std::error_code ec;
+    std::filesystem::remove(FuzzFolder() + "compile.log", ec);
+    static ClockServices* clock = new ClockServices;
+    static Scenario* sc = [] {
+        auto* s = new Scenario;
+        s->SetServices(clock);
+        return s;
+    }();
+    // Saves the program makes are taken in memory: nothing is written.
+    static SaveData* save = [] {
+        auto* s = new SaveData;
+        s->writeHook = [](const std::string&, const uint8_t*, size_t) { return 1; };
+        return s;
+    }();
     sc->SetSaveData(save);
     KeepScenarioFilesInFuzzFolder(*sc, save);
     if (size > kProgramBufferSize)
@@ -24,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)sc->image.Disassemble();
     save->ResetCurrent();
     sc->Seek(12);
-    for (int i = 0; i < 200; ++i)
+    // Runs end at each yield, and after a bounded number of steps in a loop that never
+    // yields: a few of them reach well into a program.
+    for (int i = 0; i < 8; ++i)
         sc->Run(0);
     sc->Seek(12);
     sc->JumpToChosenCase(1);

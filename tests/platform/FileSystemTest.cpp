@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Sjis.h"
@@ -126,3 +129,58 @@ TEST(FileSystem, DiscFoldersFromTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::string bytes;
+    return platform::ReadWholeFile(path, &bytes) ? bytes : "<none>";
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// A kill between the temporary's creation and the rename leaves it behind: the next write
+// of the same file clears it, and nothing else in the folder.
+TEST(FileSystem, AtomicWriteClearsTemporariesOfKilledWritesOfTheSameFile) {
+    const std::string dir = std::string(VELM_BINARY_DIR) + "/fs_atomic";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Put(dir + "/save.sav", "old");
+    for (const char* name : {"save.sav.tmp-a1B2c3", "save.sav.tmp-zzzzzz", "save.sav.tmp-long-name", "other.sav.tmp-a1B2c3",
+                             "save.sav.bak"})
+        Put(dir + "/" + name, "left");
+    ASSERT_TRUE(platform::WriteWholeFileAtomic(dir + "/save.sav", "new", 3));
+    EXPECT_EQ(Slurp(dir + "/save.sav"), "new");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.sav.tmp-a1B2c3", "save.sav", "save.sav.bak", "save.sav.tmp-long-name"}));
+}
+
+// A file that cannot be read is copied aside whole before a new one takes its place; the
+// copies are numbered, and the ninth is the one replaced once all are taken.
+TEST(FileSystem, DamagedFilesAreKeptUnderNumberedNames) {
+    const std::string dir = std::string(VELM_BINARY_DIR) + "/fs_damaged";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));  // nothing to keep
+    Put(dir + "/s.sav", "");
+    EXPECT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav.damaged"));
+    for (int i = 1; i <= 10; ++i) {
+        Put(dir + "/s.sav", "bad" + std::to_string(i));
+        ASSERT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));
+    }
+    EXPECT_EQ(Slurp(dir + "/s.sav"), "bad10");
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged"), "bad1");
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged2"), "bad2");
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged9"), "bad10");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav.damaged10"));
+}

@@ -53,6 +53,17 @@ TEST(ProcessStats, MarkTimeExitCodeAndPeakMemory) {
     EXPECT_GE(run.wallMs - run.markMs, 45.0);
 }
 
+// Every line holding the sample mark (a mark split over writes too) reads the program's
+// resident memory once; other lines do not.
+TEST(ProcessStats, ResidentMemoryIsReadAtEachSampleLine) {
+    platform::MeasuredRunSpec spec = Shell("echo 'loop 1' > \"$LINES\"; echo other >> \"$LINES\"; printf 'lo' >> \"$LINES\";"
+                                           " sleep 0.02; printf 'op 2\\nloop 3\\n' >> \"$LINES\"; sleep 0.05");
+    spec.sampleMark = "loop ";
+    const platform::MeasuredRun run = platform::RunMeasured(spec);
+    ASSERT_EQ(run.residentKbAtSamples.size(), 3u);
+    for (int64_t kb : run.residentKbAtSamples) EXPECT_GT(kb, 0);
+}
+
 TEST(ProcessStats, AMissingProgramDoesNotStart) {
     platform::MeasuredRunSpec spec;
     spec.program = "/nonexistent/program";

@@ -84,6 +84,20 @@ TEST_F(FlowTest, InstructionCutOffByTheCodeEndEndsTheRun)
     EXPECT_EQ(sc->Position(), 14u);
 }
 
+// A program that jumps back without ever yielding (a damaged file, or a loop without a
+// wait) hands control back after a bounded number of steps, so the frame goes on, and
+// takes up where it stopped at the next run.
+TEST_F(FlowTest, ALoopThatNeverYieldsStillEndsEachRun)
+{
+    ProgramBuilder b;
+    b.Label("top").Op(11).L("top");
+    Use(b);
+    for (int run = 0; run < 3; ++run) {
+        sc->Run(0);
+        EXPECT_EQ(sc->Position(), b.starts[0]);
+    }
+}
+
 TEST_F(FlowTest, GosubLimitShowsTheBoxAndReturnsInOrder)
 {
     // c0..c10 each call the next; c11 and the ten after it return.

@@ -362,6 +362,20 @@ TEST_F(Stage32Test, ShowAndInitRectMoveRectanglesBetweenStageShownCopyAndBackBuf
                                                   "PresentRect 5,6,12,14", "PresentRect 30,40,40,50"}));
 }
 
+// Corners and sizes near the 32-bit ends (a damaged program): the far edges wrap, the
+// drawing clips, and nothing overflows.
+TEST_F(Stage32Test, ShowAndInitRectOfHugeSizesWrapTheirFarEdges)
+{
+    ProgramBuilder b;
+    b.Op(149).Imm(0x7FFFFFF0).Imm(-0x7FFFFFF0).Imm(0x7FFFFFF0).Imm(-0x7FFFFFF0);
+    b.Op(151).Imm(0x7FFFFFF0).Imm(10).Imm(0x20).Imm(10);
+    RunAll(b);
+    std::vector<std::string> presents;
+    for (const std::string& s : svc.log)
+        if (s.rfind("PresentRect", 0) == 0) presents.push_back(s);
+    EXPECT_EQ(presents, (std::vector<std::string>{"PresentRect 2147483632,10,-2147483632,20"}));
+}
+
 TEST_F(Stage32Test, EventRecordsBecomeClickRectangles)
 {
     ProgramBuilder b;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "SoundFixtures.h"
 #include "platform/ffmpeg/MovieFixture.h"
@@ -184,4 +188,51 @@ TEST_F(MoviePlayerTest, PlayerRules) {
   p.Pause(0);
   p.Resume(0);
   p.Stop(0);
+}
+
+// Files whose timing claims hours: frames of ten hours each, a timestamp that jumps ten
+// hours ahead, sound at 1 Hz. Each is refused or ends within seconds of its real content, so the logo
+// (which input does not shorten) never holds the game.
+TEST_F(MoviePlayerTest, AMovieClaimingHoursEndsWithinSeconds) {
+  const std::string dir = fixtures::ScratchDir();
+  auto write = [](const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  // YUV4MPEG: 16 x 16, three frames at one frame per ten hours.
+  std::string slow = "YUV4MPEG2 W16 H16 F1:36000 Ip A1:1 C420jpeg\n";
+  for (int i = 0; i < 3; ++i) slow += "FRAME\n" + std::string(16 * 16 * 3 / 2, char(0x80));
+  write(dir + "/slow.y4m", slow);
+  // A WAV of 8-bit samples at 1 Hz: 4,000 samples would be over an hour.
+  std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt ";
+  auto u16 = [&](uint32_t v) { wav += char(v & 0xFF), wav += char(v >> 8); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  u32(16), u16(1), u16(1), u32(1), u32(1), u16(1), u16(8);
+  wav += "data";
+  u32(4000);
+  wav += std::string(4000, char(0x90));
+  write(dir + "/one_hertz.wav", wav);
+  // The one-second movie with its last frame's timestamp moved ten hours on.
+  std::ifstream in(OneSecondMovie(), std::ios::binary);
+  std::string jump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(jump.empty());
+  size_t last = std::string::npos;
+  for (size_t i = jump.find(std::string("\0\0\1\xE0", 4)); i != std::string::npos;
+       i = jump.find(std::string("\0\0\1\xE0", 4), i + 1))
+    if ((uint8_t(jump[i + 6]) & 0xE0) == 0x20) last = i;  // an MPEG-1 header with a timestamp
+  ASSERT_NE(last, std::string::npos);
+  jump[last + 6] = char((uint8_t(jump[last + 6]) & 0xF1) | 0x0E);  // the top bits of the 33
+  write(dir + "/jump.mpg", jump);
+
+  for (const char* name : {"slow.y4m", "one_hertz.wav", "jump.mpg"}) {
+    SCOPED_TRACE(name);
+    MoviePlayer p;
+    ASSERT_EQ(p.Init(0), 0);
+    // Refused, or played to an end.
+    if (p.PlayInRect((dir + "/" + name).c_str(), MovieRect{0, 0, 16, 16}, 0) == 0) {
+      EXPECT_LE(RunUntilEnd(p, 60000), 40000u);
+    }
+  }
 }
