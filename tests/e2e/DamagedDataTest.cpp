@@ -162,7 +162,7 @@ fs::path CopyGame(const fs::path& from, const fs::path& to) {
 TEST_F(DamagedData, EachDamagedFileIsToldOrPassedOverAndNoSaveIsLost) {
     struct Case {
         const char* file;
-        bool fatal;  // the game cannot play without it: it ends at once
+        bool fatal;  // the game cannot play without it: it says so and ends at once
     } cases[] = {
         {"cg/tovu_gra.pck", false}, {"voice/tovu_wave.pck", false}, {"bgm/02.eog", false}, {"movie/dusk.mpg", false},
         {"tovu_sce.dat", true},     {"tovu_define.dat", false},     {"tovu_system.dat", false}, {"tovu_save.sav", false},
@@ -206,6 +206,9 @@ TEST_F(DamagedData, EachDamagedFileIsToldOrPassedOverAndNoSaveIsLost) {
                     o.saved ? "yes" : "no");
         EXPECT_LT(o.status, 124) << "crashed or hung: " << o.status;  // 124 and up: killed or signalled
         if (j.c->fatal) {
+            // Said in a box and by the exit status, never a silent end.
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(o.boxShown);
             EXPECT_FALSE(o.saved);
         } else {
             EXPECT_NE(o.log.find("window destroy"), std::string::npos) << "the game did not end by itself";
