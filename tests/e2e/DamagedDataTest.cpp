@@ -95,6 +95,9 @@ struct Outcome {
 
 Outcome Play(const fs::path& game) {
     Outcome o;
+    // The folders share their files as hard links: what a run writes in place must be
+    // a file of its own.
+    for (const char* own : {"status", "out.txt", "run.log"}) fs::remove(game / own);
     const std::string cmd = "cd '" + game.string() + "' && timeout -s KILL 120 env VELM_PLATFORM=headless VELM_HEADLESS_INPUT=input.txt "
                             "VELM_HEADLESS_LOG=run.log ./velm 0 > out.txt 2>&1; echo $? > status";
     std::system(cmd.c_str());
