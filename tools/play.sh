@@ -29,7 +29,7 @@ cd "$game"
 rm -f compile.log
 status=0
 ./velm "${@:-3}" || status=$?
-# A compile that fails ends the program silently; its reasons are in compile.log.
+# The compiler's reasons and warnings are in compile.log (CP932): shown here in UTF-8.
 if [ -f compile.log ]; then
   echo "play.sh: the story's compiler reported problems (compile.log):" >&2
   if command -v iconv >/dev/null; then iconv -f CP932 -t UTF-8 compile.log >&2; else cat compile.log >&2; fi
