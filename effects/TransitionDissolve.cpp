@@ -172,13 +172,13 @@ __attribute__((target_clones("avx2", "default"))) void WidenRow(const uint32_t* 
     for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) lanes[i] = bytes[i];
 }
 
-__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* row, int32_t w, uint16_t* lanes) {
-    using F = raster::Rgb555;
+// A pixel's four lanes as one 64-bit word, so the loops run as vectors.
+__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* __restrict row, int32_t w,
+                                                                  uint16_t* __restrict lanes) {
     for (int32_t x = 0; x < w; ++x) {
-        lanes[x * kLanes] = uint16_t(F::B(row[x]));
-        lanes[x * kLanes + 1] = uint16_t(F::G(row[x]));
-        lanes[x * kLanes + 2] = uint16_t(F::R(row[x]));
-        lanes[x * kLanes + 3] = 0;
+        const uint64_t p = row[x];
+        const uint64_t v = (p & 31u) | ((p >> 5) & 31u) << 16 | ((p >> 10) & 31u) << 32;
+        std::memcpy(lanes + x * kLanes, &v, sizeof v);
     }
 }
 
@@ -190,9 +190,14 @@ __attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t*
     for (int32_t x = 0; x < w; ++x) row[x] &= 0xFFFFFFu;
 }
 
-__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* lanes, int32_t w, uint16_t* row) {
-    for (int32_t x = 0; x < w; ++x)
-        row[x] = raster::Rgb555::Make(lanes[x * kLanes + 2], lanes[x * kLanes + 1], lanes[x * kLanes]);
+// Every lane holds a mean of five-bit values (at most 31), so shifts alone place them.
+__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* __restrict lanes, int32_t w,
+                                                                   uint16_t* __restrict row) {
+    for (int32_t x = 0; x < w; ++x) {
+        uint64_t v;
+        std::memcpy(&v, lanes + x * kLanes, sizeof v);
+        row[x] = uint16_t(v | v >> 11 | v >> 22);
+    }
 }
 
 template <class F>
