@@ -178,4 +178,21 @@ TYPED_TEST(FastPathTest, AgreeOnScreenSizedSurfaces) {
     }
 }
 
+// The 32-bit sepia's fast path computes in float and falls back per pixel near a
+// truncation: every 24-bit colour (top byte set too, which must not matter) against the
+// double formula of the plain path.
+TEST(SepiaFastPath, GivesThePlainPixelsForEveryColour) {
+    Guarded32 plain(4096, 16, 0), fast(4096, 16, 0);
+    for (uint32_t chunk = 0; chunk < 256; ++chunk) {
+        auto colour = [&](int32_t x, int32_t y) { return (chunk << 16 | uint32_t(y) << 12 | uint32_t(x)) | (chunk & 1u) << 24; };
+        plain.Paint(colour);
+        fast.Paint(colour);
+        raster::SetFastPaths(false);
+        plain.Sepia(nullptr);
+        raster::SetFastPaths(true);
+        fast.Sepia(nullptr);
+        ASSERT_EQ(plain.Pixels(), fast.Pixels()) << "colours from " << (chunk << 16);
+    }
+}
+
 } // namespace
