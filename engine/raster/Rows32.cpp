@@ -262,6 +262,33 @@ struct Mosaic555 {
     }
 };
 
+// Blocks of 2 with every pixel sampled: a block's one to four pixels summed in place, the
+// mean a shift (the count is a power of two).
+template <class F>
+__attribute__((always_inline)) inline void MosaicPairs(typename F::P* pixels, int64_t pitch, const Rect& r,
+                                                       int64_t x0, int64_t y0) {
+    using P = typename F::P;
+    for (int64_t by = y0; by < r.bottom; by += 2) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + 2, r.bottom);
+        if (top >= bottom) continue;
+        P* a = pixels + top * pitch;
+        P* b = bottom - top == 2 ? a + pitch : a;
+        const uint32_t rowShift = bottom - top == 2 ? 1 : 0;
+        for (int64_t bx = x0; bx < r.right; bx += 2) {
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + 2, r.right);
+            if (left >= right) continue;
+            uint32_t first = 0, second = 0;
+            for (int64_t x = left; x < right; ++x) {
+                first += F::First(a[x]) + (rowShift ? F::First(b[x]) : 0);
+                second += F::Second(a[x]) + (rowShift ? F::Second(b[x]) : 0);
+            }
+            const uint32_t shift = rowShift + (right - left == 2 ? 1 : 0);
+            const P v = F::Make(first, second, [shift](uint32_t sum) { return sum >> shift; });
+            for (int64_t x = left; x < right; ++x) a[x] = b[x] = v;
+        }
+    }
+}
+
 // A block row at a time: sums down the sampled rows for every column, then across each
 // block's sampled columns; the first row of the block row filled, the others copied.
 // Inlined, so each of the callers' CPU builds has its own.
@@ -269,6 +296,10 @@ template <class F>
 __attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels, int64_t pitch, const Rect& r,
                                                            int64_t n, int64_t s, int64_t x0, int64_t y0) {
     using P = typename F::P;
+    if (n == 2 && s == 1) {
+        MosaicPairs<F>(pixels, pitch, r, x0, y0);
+        return;
+    }
     std::vector<uint32_t> rb, g, colRb, colG;
     std::vector<P> value;
     const size_t blocks = size_t((r.right - x0 + n - 1) / n);

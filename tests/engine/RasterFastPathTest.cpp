@@ -66,6 +66,9 @@ std::vector<NamedOp<G>> Operations() {
          [](G& d, G&, G&, const Args& a) {
              return d.Mosaic(a.n, a.wholeSource ? nullptr : &a.rect, a.step, a.maskX, a.maskY);
          }},
+        // Blocks of 2 sampled whole take a path of their own.
+        {"Mosaic 2",
+         [](G& d, G&, G&, const Args& a) { return d.Mosaic(2, a.wholeSource ? nullptr : &a.rect, 1, a.maskX, a.maskY); }},
         {"Blur",
          [](G& d, G& s, G&, const Args& a) { return d.Blur(a.radius, &s, a.wholeSource ? nullptr : &a.rect, a.step); }},
         {"Rotate", [](G& d, G& s, G&, const Args& a) { return s.Rotate(&d, a.angle, 0); }},
