@@ -65,7 +65,9 @@ Row g_Row13(13);
 
 std::string BuiltManagers() {
     std::string rows;
-    for (int32_t i = 0; i < g_builtCount; ++i)
-        rows += (i ? " " : "") + std::to_string(g_builtRows[i]);
+    for (int32_t i = 0; i < g_builtCount; ++i) {
+        if (i) rows += ' ';
+        rows += std::to_string(g_builtRows[i]);
+    }
     return rows;
 }

@@ -224,7 +224,7 @@ bool Transition::SnapshotToWork(int32_t x, int32_t y) {
     return true;
 }
 
-DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect* from) {
+DrawingSurface* Transition::CreateTemporary() {
     DrawingSurface* back = Back();
     DrawingSurface* t = g_AppContext.presenter->CreateDrawingSurface(0);
     if (!t)
@@ -233,7 +233,13 @@ DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect
         g_AppContext.presenter->ReleaseSurface(t);
         return nullptr;
     }
-    t->Blit(x, y, back, from);
+    return t;
+}
+
+DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect* from) {
+    DrawingSurface* t = CreateTemporary();
+    if (t)
+        t->Blit(x, y, Back(), from);
     return t;
 }
 

@@ -115,13 +115,15 @@ __attribute__((target_clones("avx2", "default"))) void SumColumns(const uint16_t
     for (int32_t p = last; p < w; ++p) edge(p);
 }
 
-// out = ceil(sum / c) of `count` rows two apart from `first`, lane by lane, with c =
-// columns(p) * count; the interior columns [5, w - 3) share c = 5 * count.
+// out = ceil(sum / c) of `count` rows, lane by lane, with c = columns(p) * divisorRows
+// (the rows may hold sums of several rows already); the interior columns [5, w - 3)
+// share c = 5 * divisorRows.
 __attribute__((target_clones("avx2", "default"))) void MeanOfRows(const uint16_t* const* __restrict rows, int32_t count,
-                                                                    int32_t w, uint16_t* __restrict out) {
+                                                                    int32_t divisorRows, int32_t w,
+                                                                    uint16_t* __restrict out) {
     auto mean = [](uint32_t sum, uint32_t c) { return uint16_t(((sum + c - 1) * (((1u << 19) + c - 1) / c)) >> 19); };
     auto edge = [&](int32_t p) {
-        const uint32_t c = uint32_t(SampleCount(p, w) * count);
+        const uint32_t c = uint32_t(SampleCount(p, w) * divisorRows);
         for (int32_t l = p * kLanes; l < (p + 1) * kLanes; ++l) {
             uint32_t sum = 0;
             for (int32_t k = 0; k < count; ++k) sum += rows[k][l];
@@ -130,15 +132,16 @@ __attribute__((target_clones("avx2", "default"))) void MeanOfRows(const uint16_t
     };
     const int32_t lo = std::min(5, w), hi = std::max(lo, w - 3);
     for (int32_t p = 0; p < lo; ++p) edge(p);
-    const uint32_t c = uint32_t(5 * count), add = c - 1, factor = ((1u << 19) + c - 1) / c;
+    const uint32_t c = uint32_t(5 * divisorRows), add = c - 1, factor = ((1u << 19) + c - 1) / c;
     const int64_t begin = int64_t(lo) * kLanes, end = int64_t(hi) * kLanes;
-    if (count == 5) {
-        // floor(x / 25) = (x * 41944) >> 20 for x < 43690: a multiply-high and a shift.
+    // floor(x / 25) = (x * 41944) >> 20 for x < 43690: a multiply-high and a shift.
+    auto div25 = [](uint16_t sum) { return uint16_t(uint16_t((uint32_t(sum) * 41944u) >> 16) >> 4); };
+    if (divisorRows == 5 && count == 1) {
+        const uint16_t* r0 = rows[0];
+        for (int64_t l = begin; l < end; ++l) out[l] = div25(uint16_t(r0[l] + 24));
+    } else if (divisorRows == 5 && count == 5) {
         const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
-        for (int64_t l = begin; l < end; ++l) {
-            const uint16_t sum = uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l] + 24);
-            out[l] = uint16_t(uint16_t((uint32_t(sum) * 41944u) >> 16) >> 4);
-        }
+        for (int64_t l = begin; l < end; ++l) out[l] = div25(uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l] + 24));
     } else {
         for (int64_t l = begin; l < end; ++l) {
             uint32_t sum = 0;
@@ -149,6 +152,19 @@ __attribute__((target_clones("avx2", "default"))) void MeanOfRows(const uint16_t
     for (int32_t p = hi; p < w; ++p) edge(p);
 }
 
+// The running sum of five rows two apart moved down two rows: sum += in - out. Lanes
+// wrap, but every true sum fits.
+__attribute__((target_clones("avx2", "default"))) void SlideSum(uint16_t* __restrict sum, const uint16_t* __restrict out,
+                                                                  const uint16_t* __restrict in, size_t n) {
+    for (size_t l = 0; l < n; ++l) sum[l] = uint16_t(sum[l] - out[l] + in[l]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void SumFive(uint16_t* __restrict sum, const uint16_t* const* rows,
+                                                                 size_t n) {
+    const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
+    for (size_t l = 0; l < n; ++l) sum[l] = uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l]);
+}
+
 // Pixels to lanes and back. The 32-bit family widens its bytes as they lie; the top
 // byte's lane is summed, then cleared.
 __attribute__((target_clones("avx2", "default"))) void WidenRow(const uint32_t* row, int32_t w, uint16_t* lanes) {
@@ -156,24 +172,32 @@ __attribute__((target_clones("avx2", "default"))) void WidenRow(const uint32_t* 
     for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) lanes[i] = bytes[i];
 }
 
-__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* row, int32_t w, uint16_t* lanes) {
-    using F = raster::Rgb555;
+// A pixel's four lanes as one 64-bit word, so the loops run as vectors.
+__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* __restrict row, int32_t w,
+                                                                  uint16_t* __restrict lanes) {
     for (int32_t x = 0; x < w; ++x) {
-        lanes[x * kLanes] = uint16_t(F::B(row[x]));
-        lanes[x * kLanes + 1] = uint16_t(F::G(row[x]));
-        lanes[x * kLanes + 2] = uint16_t(F::R(row[x]));
-        lanes[x * kLanes + 3] = 0;
+        const uint64_t p = row[x];
+        const uint64_t v = (p & 31u) | ((p >> 5) & 31u) << 16 | ((p >> 10) & 31u) << 32;
+        std::memcpy(lanes + x * kLanes, &v, sizeof v);
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* lanes, int32_t w, uint32_t* row) {
-    for (int32_t x = 0; x < w; ++x)
-        row[x] = uint32_t(lanes[x * kLanes]) | uint32_t(lanes[x * kLanes + 1]) << 8 | uint32_t(lanes[x * kLanes + 2]) << 16;
+// Byte by byte as the lanes lie (a pack), then the top byte cleared.
+__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* __restrict lanes, int32_t w,
+                                                                   uint32_t* __restrict row) {
+    auto* bytes = reinterpret_cast<uint8_t*>(row);
+    for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) bytes[i] = uint8_t(lanes[i]);
+    for (int32_t x = 0; x < w; ++x) row[x] &= 0xFFFFFFu;
 }
 
-__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* lanes, int32_t w, uint16_t* row) {
-    for (int32_t x = 0; x < w; ++x)
-        row[x] = raster::Rgb555::Make(lanes[x * kLanes + 2], lanes[x * kLanes + 1], lanes[x * kLanes]);
+// Every lane holds a mean of five-bit values (at most 31), so shifts alone place them.
+__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* __restrict lanes, int32_t w,
+                                                                   uint16_t* __restrict row) {
+    for (int32_t x = 0; x < w; ++x) {
+        uint64_t v;
+        std::memcpy(&v, lanes + x * kLanes, sizeof v);
+        row[x] = uint16_t(v | v >> 11 | v >> 22);
+    }
 }
 
 template <class F>
@@ -188,16 +212,34 @@ void BlurSeparable(const Locked<typename F::Pixel>& a, const Locked<typename F::
     wide.resize(n);
     down.resize(n);
     ring.resize(n * kRing);
+    // The five-row sums of each row parity, slid down two rows at a time; the first row
+    // each holds.
+    static std::vector<uint16_t> five;
+    five.resize(2 * n);
+    int32_t fiveFrom[2] = {INT32_MIN, INT32_MIN};
+    auto at = [&](int32_t row) { return &ring[size_t(row % kRing) * n]; };
     int32_t summed = 0;
     for (int32_t y = 0; y < h; ++y) {
         for (; summed < std::min(y + 5, h); ++summed) {
             WidenRow(a.Row(summed), w, wide.data());
-            SumColumns(wide.data(), &ring[size_t(summed % kRing) * n], w);
+            SumColumns(wide.data(), at(summed), w);
         }
         const uint16_t* rows[5];
-        const int32_t count = SampleCount(y, h);
-        for (int32_t k = 0; k < count; ++k) rows[k] = &ring[size_t((SampleStart(y) + 2 * k) % kRing) * n];
-        MeanOfRows(rows, count, w, down.data());
+        const int32_t count = SampleCount(y, h), from = SampleStart(y);
+        for (int32_t k = 0; k < count; ++k) rows[k] = at(from + 2 * k);
+        if (count == 5) {
+            uint16_t* sum = &five[size_t(y & 1) * n];
+            if (fiveFrom[y & 1] == from - 2)
+                SlideSum(sum, at(from - 2), rows[4], n);
+            else
+                SumFive(sum, rows, n);
+            fiveFrom[y & 1] = from;
+            const uint16_t* one[1] = {sum};
+            MeanOfRows(one, 1, 5, w, down.data());
+        } else {
+            fiveFrom[y & 1] = INT32_MIN;
+            MeanOfRows(rows, count, count, w, down.data());
+        }
         NarrowRow(down.data(), w, b.Row(y));
     }
 }
@@ -274,7 +316,7 @@ void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const R
     DrawingSurface* back = Back();
     stepInterval = 100;
     DrawingSurface* a = SnapshotToTemporary(x, y, &area);
-    DrawingSurface* b = SnapshotToTemporary(0, 0, nullptr);
+    DrawingSurface* b = CreateTemporary();  // the blur writes every pixel
     if (!a || !b) {
         ReleaseTemporary(a);
         ReleaseTemporary(b);
@@ -293,8 +335,11 @@ void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const R
             }
     } else if (SnapshotToWork(x, y)) {
         StartClock();
+        // The back buffer holds the old picture until the first blend.
+        const bool inPlace = x == area.left && y == area.top;
         for (int32_t i = 1; i <= 15; ++i) {
-            back->Blit(x, y, work, &area);
+            if (i > 1 || !inPlace)
+                back->Blit(x, y, work, &area);
             back->BlitAlpha(x, y, b, &area, uint32_t(16 * i));
             Show(&area);
             WaitStep();

@@ -198,8 +198,8 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
         work->Destroy();
         return;
     }
-    if (work->Create(back->GetWidth(), back->GetHeight()) != 0 || !g_AppContext.LoadImage(work, name) ||
-        !CoversScreen(work, back)) {
+    // The load makes the surface at the image's size.
+    if (!g_AppContext.LoadImage(work, name) || !CoversScreen(work, back)) {
         Finish(x, y);
         return;
     }

@@ -43,6 +43,26 @@ Extent Overlap(int32_t targetPitch, int32_t targetHeight, int32_t sourceWidth, i
 constexpr uint32_t Expand5(uint32_t v) { return 8 * v + v / 4; }
 constexpr uint32_t Expand6(uint32_t v) { return 4 * v + v / 16; }
 
+typedef uint8_t V16u8 __attribute__((vector_size(16)));
+
+// n 24-bit pixels to 0x00RRGGBB; four a step from 16-byte loads while `readable` bytes
+// from `from` allow them.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void Expand24Row(uint32_t* to, const uint8_t* from, int32_t n,
+                                                                             size_t readable) {
+    int32_t x = 0;
+    const V16u8 zero{};
+    for (; x + 4 <= n && size_t(x) * 3 + 16 <= readable; x += 4) {
+        V16u8 v;
+        std::memcpy(&v, from + size_t(x) * 3, 16);
+        const V16u8 out = __builtin_shufflevector(v, zero, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+        std::memcpy(to + x, &out, 16);
+    }
+    for (; x < n; ++x) {
+        const uint8_t* p = from + size_t(x) * 3;
+        to[x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+}
+
 std::string WithExtension(const char* name, const char* extension) {
     std::string path(name);
     if (path.find('.') == std::string::npos) path += extension;
@@ -279,7 +299,7 @@ EngineError BmpCodec::Convert24To32(void* target, int32_t targetPitch, int32_t t
     for (int32_t y = 0; y < e.h; ++y) {
         uint32_t* to = static_cast<uint32_t*>(target) + size_t(y) * targetPitch;
         const uint8_t* from = source + size_t(e.h - 1 - y) * sourceWidth * 3;
-        for (int32_t x = 0; x < e.w; ++x, from += 3) to[x] = uint32_t(from[2]) << 16 | uint32_t(from[1]) << 8 | from[0];
+        Expand24Row(to, from, e.w, source + size_t(sourceHeight) * sourceWidth * 3 - from);
     }
     return 0;
 }
@@ -324,22 +344,31 @@ EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, 
     if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return kEngineErrorMemory;
     const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
     const size_t sourceRow = size_t(sourceWidth) * sourceBytesPerPixel;
+    // Each channel's dithered level for every row and column phase, looked up once a value
+    // instead of worked out per pixel.
+    uint8_t levels5[4][4][256], levels6[2][2][256];
+    for (uint32_t v = 0; v < 256; ++v)
+        for (int32_t py = 0; py < 4; ++py)
+            for (int32_t px = 0; px < 4; ++px) {
+                levels5[py][px][v] =
+                    uint8_t(level5[v] + (fine5[v] - 8u * level5[v] >= kDither.five[py][px] ? 1u : 0u));
+                if (to565 && py < 2 && px < 2)
+                    levels6[py][px][v] =
+                        uint8_t(level6[v] + (fine6[v] - 4u * level6[v] >= kDither.six[py][px] ? 1u : 0u));
+            }
     for (int32_t y = 0; y < e.h; ++y) {
         uint16_t* to = static_cast<uint16_t*>(target) + size_t(y) * targetPitch;
         const uint8_t* from = source + size_t(bottomUp ? e.h - 1 - y : y) * sourceRow;
-        const uint8_t* five = kDither.five[y & 3];
-        const uint8_t* six = kDither.six[y & 1];
-        for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel) {
-            const uint32_t t5 = five[x & 3];
-            const uint32_t b = level5[from[0]] + (fine5[from[0]] - 8u * level5[from[0]] >= t5 ? 1u : 0u);
-            const uint32_t r = level5[from[2]] + (fine5[from[2]] - 8u * level5[from[2]] >= t5 ? 1u : 0u);
-            if (to565) {
-                const uint32_t g = level6[from[1]] + (fine6[from[1]] - 4u * level6[from[1]] >= six[x & 1] ? 1u : 0u);
-                to[x] = uint16_t(r << 11 | g << 5 | b);
-            } else {
-                const uint32_t g = level5[from[1]] + (fine5[from[1]] - 8u * level5[from[1]] >= t5 ? 1u : 0u);
-                to[x] = uint16_t(r << 10 | g << 5 | b);
-            }
+        const auto& d5 = levels5[y & 3];
+        const auto& d6 = levels6[y & 1];
+        if (to565) {
+            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
+                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 11 | uint32_t(d6[x & 1][from[1]]) << 5 |
+                                 d5[x & 3][from[0]]);
+        } else {
+            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
+                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 10 | uint32_t(d5[x & 3][from[1]]) << 5 |
+                                 d5[x & 3][from[0]]);
         }
     }
     return 0;

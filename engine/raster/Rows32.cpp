@@ -70,21 +70,66 @@ void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key) {
 }
 
 // l = (wb B + wr R + wg G) k in double, summed blue, red, green; each channel the
-// truncated 240 l, 200 l, 145 l. Four pixels a step in the same operations.
-__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
+// truncated 240 l, 200 l, 145 l.
+namespace {
+
+typedef int32_t V8i __attribute__((vector_size(32)));
+typedef float V8f __attribute__((vector_size(32)));
+
+inline V4i SepiaDouble(V4i v) {
     const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
+    const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
+    const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
+    const V4d l = (wb * b + wr * r + wg * g) * k;
+    const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
+    const V4i bo = __builtin_convertvector(145.0 * l, V4i);
+    return ro << 16 | go << 8 | bo;
+}
+
+} // namespace
+
+// Eight pixels a step in float: its channel values lie within 1e-4 of the double ones
+// (a relative error under 6 * 2^-24 on values up to 241), so where each lies further
+// than 2^-10 from a whole number the truncations agree; the lanes nearer one (and only
+// those) take the double result. Every 24-bit colour is checked against the double
+// formula by a test.
+__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
     int64_t j = 0;
+    const float eps = 1.0f / 1024;
+    for (; j + 8 <= n; j += 8) {
+        V8i v;
+        std::memcpy(&v, p + j, sizeof v);
+        const V8f b = __builtin_convertvector(v & 255, V8f), g = __builtin_convertvector((v >> 8) & 255, V8f);
+        const V8f r = __builtin_convertvector((v >> 16) & 255, V8f);
+        const V8f l = (0.11f * b + 0.3f * r + 0.59f * g) * 0.003921569f;
+        const V8f xr = 240.0f * l, xg = 200.0f * l, xb = 145.0f * l;
+        const V8i tr = __builtin_convertvector(xr, V8i), tg = __builtin_convertvector(xg, V8i);
+        const V8i tb = __builtin_convertvector(xb, V8i);
+        const V8f fr = xr - __builtin_convertvector(tr, V8f), fg = xg - __builtin_convertvector(tg, V8f);
+        const V8f fb = xb - __builtin_convertvector(tb, V8f);
+        // Black is exact in both (every product 0).
+        const V8i near = ((fr < eps) | (fr > 1 - eps) | (fg < eps) | (fg > 1 - eps) | (fb < eps) | (fb > 1 - eps)) &
+                         (l != 0);
+        V8i out = tr << 16 | tg << 8 | tb;
+        uint64_t lanes[4];
+        std::memcpy(lanes, &near, sizeof lanes);
+        if (lanes[0] | lanes[1] | lanes[2] | lanes[3]) {
+            V4i lo, hi;
+            std::memcpy(&lo, p + j, sizeof lo);
+            std::memcpy(&hi, p + j + 4, sizeof hi);
+            const V4i dl = SepiaDouble(lo), dh = SepiaDouble(hi);
+            const V8i exact = {dl[0], dl[1], dl[2], dl[3], dh[0], dh[1], dh[2], dh[3]};
+            out = (exact & near) | (out & ~near);
+        }
+        std::memcpy(p + j, &out, sizeof out);
+    }
     for (; j + 4 <= n; j += 4) {
         V4i v;
         std::memcpy(&v, p + j, sizeof v);
-        const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
-        const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
-        const V4d l = (wb * b + wr * r + wg * g) * k;
-        const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
-        const V4i bo = __builtin_convertvector(145.0 * l, V4i);
-        const V4i out = ro << 16 | go << 8 | bo;
+        const V4i out = SepiaDouble(v);
         std::memcpy(p + j, &out, sizeof out);
     }
+    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
     for (; j < n; ++j) {
         const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
         const double l = (wb * b + wr * r + wg * g) * k;
@@ -217,6 +262,33 @@ struct Mosaic555 {
     }
 };
 
+// Blocks of 2 with every pixel sampled: a block's one to four pixels summed in place, the
+// mean a shift (the count is a power of two).
+template <class F>
+__attribute__((always_inline)) inline void MosaicPairs(typename F::P* pixels, int64_t pitch, const Rect& r,
+                                                       int64_t x0, int64_t y0) {
+    using P = typename F::P;
+    for (int64_t by = y0; by < r.bottom; by += 2) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + 2, r.bottom);
+        if (top >= bottom) continue;
+        P* a = pixels + top * pitch;
+        P* b = bottom - top == 2 ? a + pitch : a;
+        const uint32_t rowShift = bottom - top == 2 ? 1 : 0;
+        for (int64_t bx = x0; bx < r.right; bx += 2) {
+            const int64_t left = std::max<int64_t>(bx, r.left), right = std::min<int64_t>(bx + 2, r.right);
+            if (left >= right) continue;
+            uint32_t first = 0, second = 0;
+            for (int64_t x = left; x < right; ++x) {
+                first += F::First(a[x]) + (rowShift ? F::First(b[x]) : 0);
+                second += F::Second(a[x]) + (rowShift ? F::Second(b[x]) : 0);
+            }
+            const uint32_t shift = rowShift + (right - left == 2 ? 1 : 0);
+            const P v = F::Make(first, second, [shift](uint32_t sum) { return sum >> shift; });
+            for (int64_t x = left; x < right; ++x) a[x] = b[x] = v;
+        }
+    }
+}
+
 // A block row at a time: sums down the sampled rows for every column, then across each
 // block's sampled columns; the first row of the block row filled, the others copied.
 // Inlined, so each of the callers' CPU builds has its own.
@@ -224,6 +296,10 @@ template <class F>
 __attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels, int64_t pitch, const Rect& r,
                                                            int64_t n, int64_t s, int64_t x0, int64_t y0) {
     using P = typename F::P;
+    if (n == 2 && s == 1) {
+        MosaicPairs<F>(pixels, pitch, r, x0, y0);
+        return;
+    }
     std::vector<uint32_t> rb, g, colRb, colG;
     std::vector<P> value;
     const size_t blocks = size_t((r.right - x0 + n - 1) / n);

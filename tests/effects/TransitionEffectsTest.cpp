@@ -356,7 +356,7 @@ TEST_P(TransitionEffectsTest, BlurSamplesEverySecondPixelOfItsWindowAndRoundsUp)
 // The separable blur against the window read pixel by pixel, on sizes below and around
 // the window and on the whole screen.
 TEST_P(TransitionEffectsTest, SeparableBlurGivesTheWindowsPixels) {
-    const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 1}, {6, 7}, {9, 10}, {10, 9}, {33, 17}, {800, 600}};
+    const int32_t sizes[][2] = {{1, 1}, {2, 3}, {5, 1}, {6, 7}, {9, 10}, {10, 9}, {33, 17}, {7, 41}, {800, 600}};
     uint32_t seed = 1;
     for (const auto& size : sizes) {
         DrawingSurface* a = Make(size[0], size[1]);

@@ -223,6 +223,32 @@ TEST(BmpCodecTest, SaveFileAppendsAnExtensionOnlyWithoutAnyDot) {
     std::filesystem::remove_all(dir);
 }
 
+// Rows wide enough for the four-pixel steps, their tails, and a last row that ends where
+// the file does (a step may not read past it).
+TEST(BmpCodecTest, Reads24BitRowsOfEveryWidthInto32Bit) {
+    Presenters ps;
+    uint32_t seed = 5;
+    for (int32_t w : {4, 5, 6, 7, 17, 803}) {
+        const int32_t h = 3;
+        std::vector<uint8_t> rows(size_t(w) * h * 3);
+        for (uint8_t& b : rows) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        MemoryFile file;
+        FillFile(file, MakeBmp(24, w, h, rows));
+        BmpCodec codec;
+        Surface* s = ps.p32.CreateSurface(0);
+        ASSERT_EQ(codec.LoadStream(s, &file), 0) << w;
+        std::vector<uint32_t> want;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rows[(size_t(h - 1 - y) * w + x) * 3];
+                want.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        EXPECT_EQ(Pixels32(s), want) << w;
+        ps.p32.ReleaseSurface(s);
+    }
+}
+
+
 // --- Ordered dithering ----------------------------------------------------------------
 
 // e for which each position is raised (9: never), as a 4x4 matrix of (y mod 4, x mod 4).

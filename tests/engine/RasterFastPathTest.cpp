@@ -66,6 +66,9 @@ std::vector<NamedOp<G>> Operations() {
          [](G& d, G&, G&, const Args& a) {
              return d.Mosaic(a.n, a.wholeSource ? nullptr : &a.rect, a.step, a.maskX, a.maskY);
          }},
+        // Blocks of 2 sampled whole take a path of their own.
+        {"Mosaic 2",
+         [](G& d, G&, G&, const Args& a) { return d.Mosaic(2, a.wholeSource ? nullptr : &a.rect, 1, a.maskX, a.maskY); }},
         {"Blur",
          [](G& d, G& s, G&, const Args& a) { return d.Blur(a.radius, &s, a.wholeSource ? nullptr : &a.rect, a.step); }},
         {"Rotate", [](G& d, G& s, G&, const Args& a) { return s.Rotate(&d, a.angle, 0); }},
@@ -175,6 +178,23 @@ TYPED_TEST(FastPathTest, AgreeOnScreenSizedSurfaces) {
         raster::SetFastPaths(true);
         op.run(*dFast, *s, *m, a);
         ASSERT_EQ(dPlain->Pixels(), dFast->Pixels());
+    }
+}
+
+// The 32-bit sepia's fast path computes in float and falls back per pixel near a
+// truncation: every 24-bit colour (top byte set too, which must not matter) against the
+// double formula of the plain path.
+TEST(SepiaFastPath, GivesThePlainPixelsForEveryColour) {
+    Guarded32 plain(4096, 16, 0), fast(4096, 16, 0);
+    for (uint32_t chunk = 0; chunk < 256; ++chunk) {
+        auto colour = [&](int32_t x, int32_t y) { return (chunk << 16 | uint32_t(y) << 12 | uint32_t(x)) | (chunk & 1u) << 24; };
+        plain.Paint(colour);
+        fast.Paint(colour);
+        raster::SetFastPaths(false);
+        plain.Sepia(nullptr);
+        raster::SetFastPaths(true);
+        fast.Sepia(nullptr);
+        ASSERT_EQ(plain.Pixels(), fast.Pixels()) << "colours from " << (chunk << 16);
     }
 }
 
