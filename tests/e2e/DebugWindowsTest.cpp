@@ -9,15 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/E2eSupport.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace e2e;
 
 struct DebugWindows : ::testing::Test {
     void SetUp() override
@@ -25,10 +21,7 @@ struct DebugWindows : ::testing::Test {
         const fs::path program = fs::path(VELM_BINARY_DIR) / "velm";
         ASSERT_TRUE(fs::exists(program)) << program;
         // A folder a test: ctest runs them in parallel processes.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("debug_") + info->name());
-        fs::remove_all(game);
-        fs::create_directories(game);
+        game = FreshTestFolder("debug_");
         fs::copy_file(program, game / "velm");
         std::ofstream(game / "tovu_sce.txt", std::ios::binary)
             << "FlagSet f3 7\r\nFlagSet g60 2\r\nHello\r\nFlagAdd f3 1\r\nThe end\r\n";

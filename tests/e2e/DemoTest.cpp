@@ -31,10 +31,7 @@ namespace fs = std::filesystem;
 struct DemoGame : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("demo_") + info->name());
-        fs::remove_all(game);
-        fs::create_directories(game.parent_path());
+        game = FreshTestFolder("demo_");
         fs::copy(kBuiltGame, game, fs::copy_options::recursive);
         for (const char* made : {"compile.log", "tovu_sce.dat", "tovu_define.dat", "modebug.bin"}) fs::remove(game / made);
     }

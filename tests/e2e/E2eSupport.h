@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -25,8 +27,17 @@ inline std::string ReadAll(const fs::path& p) {
 // The demo game folder made by the build.
 inline const fs::path kBuiltGame = fs::path(VELM_BINARY_DIR) / "demo" / "game";
 
-// The engine's name for a host path: drive Z: is the root folder. Archives open their
-// file again for every read, so the name must not depend on the current folder.
+// An empty folder of the running test's own (ctest runs the tests in parallel processes).
+inline fs::path FreshTestFolder(const std::string& prefix) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (prefix + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The engine's name for a host path: drive Z: is the root folder. Archives keep the name
+// they were opened with, so it must not depend on the current folder.
 inline std::string EngineName(const fs::path& p) {
     std::string name = "Z:" + p.string();
     for (char& c : name)

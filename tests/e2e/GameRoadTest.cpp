@@ -72,10 +72,7 @@ Frames ReadFrames(const std::string& log) {
 
 struct GameRoad : ::testing::Test {
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("road_") + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = FreshTestFolder("road_");
         program = fs::path(VELM_BINARY_DIR) / "velm";
         ASSERT_TRUE(fs::exists(program)) << program;
     }

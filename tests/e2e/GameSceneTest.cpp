@@ -115,10 +115,7 @@ RoadRun ReadRun(const std::string& log) {
 struct GameScene : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("scene_") + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = FreshTestFolder("scene_");
     }
 
     fs::path MakeGame(const std::string& name, const std::string& scene = kScene) {

@@ -76,10 +76,7 @@ std::string Drag(uint32_t& t, int x0, int y0, int x1, int y1, int step) {
 struct HeldDrag : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        game = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("held_drag_") + info->name());
-        fs::remove_all(game);
-        fs::create_directories(game.parent_path());
+        game = FreshTestFolder("held_drag_");
         fs::copy(kBuiltGame, game, fs::copy_options::recursive);
         fs::remove(game / SystemData::kFileName);
     }

@@ -58,10 +58,7 @@ void ExpectDrawn(const Picture& pic, const char* what, int x0, int y0, int x1, i
 struct MenuPages : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / (std::string("menu_pages_") + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = FreshTestFolder("menu_pages_");
         game = root / "game";
         fs::copy(kBuiltGame, game, fs::copy_options::recursive);
     }

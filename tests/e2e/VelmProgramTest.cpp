@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 struct VelmProgram : ::testing::Test {
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(VELM_BINARY_DIR) / "e2e_tmp" / info->name();
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = FreshTestFolder("");
         program = fs::path(VELM_BINARY_DIR) / "velm";
         ASSERT_TRUE(fs::exists(program)) << program;
     }
