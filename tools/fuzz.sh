@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS (default 600) from its seed corpus and dictionary,
 # several at once, and prints one line per target: executions, coverage, findings.
-#   tools/fuzz.sh [SECONDS]
+#   tools/fuzz.sh [SECONDS [TARGET...]]   (targets by name, e.g. scenario_program; default all)
 # VELM_FUZZ_JOBS sets how many run at once (default: half the processors).
 # Each target runs in its own empty folder under build-fuzz/fuzz-run/; what it finds
 # (crash-*, leak-*, timeout-*, oom-*) is kept in build-fuzz/fuzz-run/NAME/findings/, and
@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-600}
+shift $(( $# > 0 ? 1 : 0 ))
+only=("$@")
 jobs=${VELM_FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELM_FUZZ=ON -DVELM_BENCH=OFF >/dev/null
@@ -46,7 +48,11 @@ export root seconds
 
 shopt -s nullglob
 targets=()
-for f in build-fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$root/$f"); done
+if [ ${#only[@]} -gt 0 ]; then
+  for t in "${only[@]}"; do [ -x "build-fuzz/fuzz_$t" ] && targets+=("$root/build-fuzz/fuzz_$t") || { echo "no fuzz target $t" >&2; exit 2; }; done
+else
+  for f in build-fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$root/$f"); done
+fi
 echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} | sort
 ! find build-fuzz/fuzz-run -path '*/findings/*' -type f | grep -q .
