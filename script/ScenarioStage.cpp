@@ -533,9 +533,9 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
         break;
     case 142: TextOutput(d(0), d(1), d(2), d(3), OperandText(o[4])); break;
     case 143: TextOutput(textRect[0], textRect[1], textRect[2], textRect[3], OperandText(o[0])); break;
-    case 144: services->PresentRect(Rect{d(0), d(1), d(0) + d(2), d(1) + d(3)}); break;
+    case 144: services->PresentRect(SpanRect(d(0), d(1), d(2), d(3))); break;
     case 145:
-        services->PresentRect(Rect{textRect[0], textRect[1], textRect[0] + textRect[2], textRect[1] + textRect[3]});
+        services->PresentRect(SpanRect(textRect[0], textRect[1], textRect[2], textRect[3]));
         break;
     case 146: {
         for (int i = 0; i < 2; ++i) {
@@ -547,7 +547,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
                 services->FlagWindowOnFlagChanged(o[i].prefix, int(o[i].value));
         }
         int32_t x = ValueOf(o[0]), y = ValueOf(o[1]);
-        services->PresentRect(Rect{x, y, x + d(2), y + d(3)});
+        services->PresentRect(SpanRect(x, y, d(2), d(3)));
         break;
     }
     case 147: {
@@ -592,7 +592,7 @@ uint8_t Scenario::ExecuteStage(uint8_t op, int mode, uint32_t at, const Operand*
         DrawingSurface* src = GetCgSurface(d(0));
         if (!stage || !HasPixels(src))
             break;
-        Rect rect{v[2], v[3], v[2] + v[4], v[3] + v[5]};
+        Rect rect = SpanRect(v[2], v[3], v[4], v[5]);
         // The stage drawn onto itself goes through a copy of the source rectangle.
         DrawingSurface* copy = nullptr;
         if (src == stage && stagePresenter) {

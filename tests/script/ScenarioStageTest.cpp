@@ -369,11 +369,15 @@ TEST_F(Stage32Test, ShowAndInitRectOfHugeSizesWrapTheirFarEdges)
     ProgramBuilder b;
     b.Op(149).Imm(0x7FFFFFF0).Imm(-0x7FFFFFF0).Imm(0x7FFFFFF0).Imm(-0x7FFFFFF0);
     b.Op(151).Imm(0x7FFFFFF0).Imm(10).Imm(0x20).Imm(10);
+    // The text and present rectangles: given directly, and kept by 141 for 145.
+    b.Op(144).D(0x7FFFFFF0).D(10).D(0x20).D(10);
+    b.Op(141).D(0x7FFFFFF0).D(10).D(0x20).D(10);
+    b.Op(145);
     RunAll(b);
     std::vector<std::string> presents;
     for (const std::string& s : svc.log)
         if (s.rfind("PresentRect", 0) == 0) presents.push_back(s);
-    EXPECT_EQ(presents, (std::vector<std::string>{"PresentRect 2147483632,10,-2147483632,20"}));
+    EXPECT_EQ(presents, std::vector<std::string>(3, "PresentRect 2147483632,10,-2147483632,20"));
 }
 
 TEST_F(Stage32Test, EventRecordsBecomeClickRectangles)
