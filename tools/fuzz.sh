@@ -30,8 +30,11 @@ run_one() {   # target binary
   args+=("$root/build-fuzz/corpus-fuzz_$name")
   [ -d "$root/tests/fuzz/corpus/$name" ] && args+=("$root/tests/fuzz/corpus/$name")
   # The target's own folder is the current folder: whatever it writes stays there.
+  local status=0
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/tools/lsan.supp \
-     UBSAN_OPTIONS=print_stacktrace=1 "$bin" "${args[@]}" >"$work/log" 2>&1) || true
+     UBSAN_OPTIONS=print_stacktrace=1 "$bin" "${args[@]}" >"$work/log" 2>&1) || status=$?
+  # A run that ends badly without a finding (a corpus it could not read, say) fails too.
+  [ "$status" -eq 0 ] || echo "$status" > "$work/status"
   local execs cov found
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | tail -1 | grep -o '[0-9]*$' || true)
   [ -n "$execs" ] || execs=$(grep -o '^#[0-9]*' "$work/log" | tail -1 | tr -d '#' || true)
@@ -39,8 +42,9 @@ run_one() {   # target binary
   found=$(find "$work/findings" -type f | wc -l)
   # Anything left in the folder besides the log and the findings was written by the target.
   local stray
-  stray=$(find "$work" -mindepth 1 -maxdepth 1 ! -name log ! -name findings | wc -l)
-  printf '%-20s executions %10s  coverage %6s  findings %s%s\n' "$name" "${execs:-0}" "${cov:-0}" "$found" \
+  stray=$(find "$work" -mindepth 1 -maxdepth 1 ! -name log ! -name findings ! -name status | wc -l)
+  printf '%-20s executions %10s  coverage %6s  findings %s%s%s\n' "$name" "${execs:-0}" "${cov:-0}" "$found" \
+    "$([ "$status" -ne 0 ] && echo "  (exit $status)")" \
     "$([ "$stray" -gt 0 ] && echo "  (wrote $stray files into its folder)")"
 }
 export -f run_one
@@ -55,4 +59,14 @@ else
 fi
 echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {} | sort
-! find build-fuzz/fuzz-run -path '*/findings/*' -type f | grep -q .
+failed=0
+for bin in "${targets[@]}"; do
+  name=$(basename "$bin"); name=${name#fuzz_}
+  work=build-fuzz/fuzz-run/$name
+  if [ -f "$work/status" ] || find "$work/findings" -type f | grep -q .; then
+    failed=1
+    echo "-- $name: the end of its log ($work/log)"
+    tail -40 "$work/log"
+  fi
+done
+exit "$failed"

@@ -38,20 +38,9 @@ cmake --build build-release -j "$jobs"
 echo "== fuzzers (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELM_FUZZ=ON -DVELM_BENCH=OFF -DVELM_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-shopt -s nullglob
-for f in build-fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  corpus=tests/fuzz/corpus/${name#fuzz_}
-  mkdir -p "build-fuzz/corpus-$name"
-  args=()
-  [ -f "tests/fuzz/dict/${name#fuzz_}.dict" ] && args+=(-dict="tests/fuzz/dict/${name#fuzz_}.dict")
-  args+=("build-fuzz/corpus-$name")
-  [ -d "$corpus" ] && args+=("$corpus")
-  echo "-- $name"
-  "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "${args[@]}" 2>"build-fuzz/$name.log" \
-    || { tail -50 "build-fuzz/$name.log"; exit 1; }
-done
+# Every target at once (half the processors at a time), each in a folder of its own,
+# from its seed corpus and dictionary; the end of the log of any that failed is shown.
+VELM_FUZZ_JOBS=${VELM_FUZZ_JOBS:-$(( (jobs + 1) / 2 ))} bash tools/fuzz.sh "$fuzz_seconds"
 if [ -n "$(git rev-parse --is-inside-work-tree 2>/dev/null)" ] && [ "$(git status --porcelain)" != "$checkout_before" ]; then
   echo "the test stages changed the checkout:" >&2
   diff <(echo "$checkout_before") <(git status --porcelain) >&2 || true
