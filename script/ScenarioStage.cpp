@@ -154,7 +154,7 @@ void Scenario::LoadMidLayer(int n, int x, const char* name)
         return;
     int32_t pw = s->GetWidth() / 2;
     StageLayer& l = layers[n];
-    l.x = x - pw / 2;
+    l.x = int32_t(uint32_t(x) - uint32_t(pw / 2));  // a place from a damaged save wraps, as rectangles do
     l.y = LayerTop(name, s->GetHeight());
     CopyField(l.name, sizeof l.name, name);
 }
@@ -203,8 +203,11 @@ void Scenario::DrawMidLayer(int n, int x)
     if (stage && HasPixels(s)) {
         int32_t w = s->GetWidth(), h = s->GetHeight(), half = w / 2;
         if (x < 0) {
-            Rect src{-x, 0, half, h};
-            stage->BlitMultiplyMasked(0, layers[n].y, s, &src, s, half - x, 0);
+            // Wholly off the left edge it draws nothing (and far off, -x would overflow).
+            if (x > -half) {
+                Rect src{-x, 0, half, h};
+                stage->BlitMultiplyMasked(0, layers[n].y, s, &src, s, half - x, 0);
+            }
         } else {
             Rect src{0, 0, half, h};
             stage->BlitMultiplyMasked(x, layers[n].y, s, &src, s, half, 0);
