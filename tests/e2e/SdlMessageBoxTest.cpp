@@ -78,15 +78,25 @@ std::optional<Place> FindBox(const fs::path& dir, int seconds = 30) {
     return std::nullopt;
 }
 
-// The box is on the screen: its face, and its text drawn in dark ink.
+// The box is on the screen: its face, and its text drawn in dark ink. A window is mapped
+// before its first paint, so the screen is looked at again for a few seconds.
 void ExpectShown(const fs::path& dir, const Place& box) {
     const fs::path shot = dir / "shot.xwd";
-    ASSERT_EQ(std::system(("xwd -root -silent > '" + shot.string() + "'").c_str()), 0);
-    const std::string dump = ReadAll(shot);
-    EXPECT_EQ(XwdPixel(dump, box.x + 4, box.y + 4), 0xF0F0F0u) << "the box's face";
+    std::string dump;
+    uint32_t face = 0;
     int ink = 0;
-    for (int y = box.y; y < box.y + box.h; ++y)
-        for (int x = box.x; x < box.x + box.w; ++x) ink += XwdPixel(dump, x, y) < 0x404040u;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        ASSERT_EQ(std::system(("xwd -root -silent > '" + shot.string() + "'").c_str()), 0);
+        dump = ReadAll(shot);
+        face = XwdPixel(dump, box.x + 4, box.y + 4);
+        ink = 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x) ink += XwdPixel(dump, x, y) < 0x404040u;
+        if (face == 0xF0F0F0u && ink > 300) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(face, 0xF0F0F0u) << "the box's face";
     EXPECT_GT(ink, 300) << "its text";
 }
 
