@@ -47,6 +47,10 @@ void SystemData::SetDefaults() {
     block.blinkAnimations = 1;
     block.mouthAnimations = 1;
     block.reserved58560 = 1;
+    SetDefaultFontFace();
+}
+
+void SystemData::SetDefaultFontFace() {
     std::memset(block.fontFace, 0, sizeof block.fontFace);
     std::memcpy(block.fontFace, kDefaultFontFace, sizeof kDefaultFontFace);
 }
@@ -55,10 +59,72 @@ void SystemData::SetFolder(const char* folderPath) { folder = folderPath ? folde
 
 void SystemData::SetWriter(FileWriter w) { writer = w; }
 
-void SystemData::TerminateStrings() {
+namespace {
+
+template <typename T>
+void Clamp(T& v, T low, T high) { v = std::clamp(v, low, high); }
+
+// A switch holds 0 or 1; anything else is damage and reads as its default.
+template <typename T>
+void Switch(T& v, T byDefault) {
+    if (v != 0 && v != 1)
+        v = byDefault;
+}
+
+// Printable Shift-JIS up to the first NUL: single bytes 20-7E and A1-DF, pairs of a lead
+// byte 81-9F or E0-FC and a trail byte 40-7E or 80-FC.
+bool IsFaceName(const char* s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s);
+    if (!*p)
+        return false;
+    for (; *p; ++p) {
+        if ((*p >= 0x20 && *p <= 0x7E) || (*p >= 0xA1 && *p <= 0xDF))
+            continue;
+        if (!((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)))
+            return false;
+        ++p;
+        if (!((*p >= 0x40 && *p <= 0x7E) || (*p >= 0x80 && *p <= 0xFC)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Every field that has a range is brought into it, so that a damaged block is never used
+// or written back as it came: numbers to the nearest end, switches to their defaults,
+// read marks to their one bit, names ending within their fields.
+void SystemData::ClampToRanges() {
+    Switch<uint8_t>(block.fullScreen, 0);
+    Clamp<uint8_t>(block.transitionLevel, 0, 2);
+    Switch<uint8_t>(block.skipUnread, 0);
+    Switch<uint8_t>(block.keepSkipAfterChoice, 0);
+    Switch<uint8_t>(block.keepAutoAfterChoice, 0);
+    for (uint8_t* volume : {&block.musicVolume, &block.voiceVolume, &block.effectVolume})
+        Clamp<uint8_t>(*volume, 0, 100);
+    Switch<uint8_t>(block.musicOff, 0);
+    Switch<uint8_t>(block.listedSpeakersOnly, 0);
+    Switch<uint8_t>(block.muteListedSpeakers, 0);
+    Clamp(block.textSpeed, 1, 200);
+    Clamp(block.autoWait, 1, 50);
+    Clamp(block.frameStyle, 0, 4);
     for (auto& name : block.sceneBackgrounds)
         name[kSceneBackgroundNameSize - 1] = 0;
+    for (int32_t& seen : block.cgSeenFlags)
+        Switch(seen, 0);
+    for (int32_t& unlocked : block.sceneFlags)
+        Switch(unlocked, 0);
+    for (uint8_t& mark : block.readMarks)
+        mark &= 1;
+    Switch(block.fullAnimations, 1);
+    Switch(block.blinkAnimations, 1);
+    Switch(block.mouthAnimations, 1);
     block.fontFace[kFontFaceSize - 1] = 0;
+    const size_t n = std::strlen(block.fontFace);
+    if (IsFaceName(block.fontFace))
+        std::memset(block.fontFace + n, 0, sizeof block.fontFace - n);
+    else
+        SetDefaultFontFace();
 }
 
 std::string SystemData::FilePath() const {
@@ -79,9 +145,10 @@ int32_t SystemData::Save() {
     // Written beside the file and renamed over it: the settings file is replaced whole
     // or not at all, so a failed save never costs the progress it holds.
     const FileWriter write = writer ? writer : platform::WriteWholeFileAtomic;
-    // The flags of a file that could not be read may still be recovered from it.
+    // A file that could not be read and could not be moved aside then may still give back
+    // the flags and marks: it is never written over.
     if (damaged) {
-        if (!platform::KeepDamagedCopy(FilePath())) {
+        if (!SetDamagedFileAside(FilePath(), DamagedFile::Settings, &told)) {
             ReportWriteFailure(FilePath());
             return 0;
         }
@@ -95,17 +162,20 @@ int32_t SystemData::Save() {
 }
 
 int32_t SystemData::Load() {
+    const std::string path = FilePath();
+    // What a killed write left beside the file is never taken for it.
+    platform::RemoveLeftoverTemporaries(path);
     MemoryFile file;
     MemoryFile plain;
     StreamScrambler scrambler;
-    if (file.LoadFromFile(FilePath().c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer()) {
-        damaged = damaged || platform::FileExists(FilePath());
+    if (file.LoadFromFile(path.c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer()) {
+        damaged = !SetDamagedFileAside(path, DamagedFile::Settings, &told);
         return 0;
     }
     // A cut or overlong file still gives what it holds, but is not the file as written.
-    damaged = size_t(plain.GetBufferSize()) != kBlockSize;
+    damaged = size_t(plain.GetBufferSize()) != kBlockSize && !SetDamagedFileAside(path, DamagedFile::Settings, &told);
     const size_t n = std::min<size_t>(plain.GetBufferSize(), kBlockSize);
     std::memcpy(&block, plain.GetBuffer(), n);
-    TerminateStrings();
+    ClampToRanges();
     return 1;
 }

@@ -106,8 +106,9 @@ public:
     // Scrambles the block into the settings file through a temporary file and a rename,
     // so a failed write leaves the previous file intact. 1 saved, 0 failed (no message).
     int32_t Save();
-    // Reads the settings file; a missing or undecodable file leaves the block as it is.
-    // 1 loaded, 0 not.
+    // Reads the settings file; a missing or undecodable file leaves the block as it is, and
+    // one that is there but not whole is renamed beside itself (the player told once).
+    // Values outside their ranges are brought into them. 1 loaded, 0 not.
     int32_t Load();
 
     // The folder the file lives in (a path of platform/FileSystem.h); empty: the
@@ -121,14 +122,15 @@ public:
     SystemDataBlock block;
 
 private:
-    // Every string field ends within its field, whatever the file held.
-    void TerminateStrings();
+    void ClampToRanges();
+    void SetDefaultFontFace();
     std::string FilePath() const;
     std::string folder;
     FileWriter writer = nullptr;
-    // The file was there but could not be read, or not whole: a copy is kept before the
-    // next write replaces it.
+    // A file that could not be read whole is moved aside when it is found; when it could
+    // not be, it stays and no save replaces it.
     bool damaged = false;
+    bool told = false;  // the player knows of the damaged file
 };
 
 extern SystemData g_SystemData;

@@ -55,11 +55,15 @@ bool WriteWholeFileAtomic(std::string_view path, const void* data, std::size_t s
 // The same, telling a file that could not be created from a failure after it was made.
 enum class WriteFailure { None, Create, Write };
 bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std::size_t size, WriteFailure* why);
-// Copies a file that could not be read to "<name>.damaged" (or ".damaged2" to ".damaged9"
-// when taken; the last is then replaced), before a new file is written in its place.
-// False only when the file holds bytes that could not be copied; a missing or empty
-// file has nothing to keep.
-bool KeepDamagedCopy(std::string_view path);
+// Removes the temporaries that killed writes of this file left beside it (the name, ".tmp-"
+// and six characters); run before the file is first read.
+void RemoveLeftoverTemporaries(std::string_view path);
+// Moves a file that could not be read out of the way of a new one: renamed beside itself
+// to "<name>.damaged", or the first free of ".damaged2" to ".damaged99", never over an
+// earlier kept file. *keptAs gets the new path, or "" when there was no file to keep (none
+// there, or a folder). False when a file is there and stays: every name is taken or the
+// rename failed.
+bool KeepDamagedFile(std::string_view path, std::string* keptAs);
 bool ReadWholeFile(std::string_view path, std::string* bytes);
 
 // Windows wildcard listing ("*.*" matches names without a dot too; case-insensitive).

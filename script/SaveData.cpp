@@ -87,10 +87,10 @@ int SaveData::WriteFile()
     if (scrambler.EncodeFile(&plain, &scrambled) != 0)
         return 0;
     std::string path = FilePath();
-    // The saves of a file that could not be read may still be recovered from it: a copy
-    // is kept before the new file takes its name.
+    // A file that could not be read and could not be moved aside then may still give back
+    // the player's games: it is never written over.
     if (damaged) {
-        if (!platform::KeepDamagedCopy(path)) {
+        if (!SetDamagedFileAside(path, DamagedFile::Saves, &told)) {
             ReportWriteFailure(path);
             return 0;
         }
@@ -114,16 +114,18 @@ int SaveData::WriteFile()
 int SaveData::ReadFile()
 {
     const std::string path = FilePath();
+    // What a killed write left beside the file is never taken for it.
+    platform::RemoveLeftoverTemporaries(path);
     MemoryStream file;
     MemoryStream plain;
     StreamScrambler scrambler;
     if (file.LoadFromFile(path.c_str(), 0) != 0 || scrambler.DecodeFile(&file, &plain) != 0 || !plain.GetBuffer() ||
         !LoadPlain(reinterpret_cast<const uint8_t*>(plain.GetBuffer()), size_t(plain.GetBufferSize()))) {
-        damaged = damaged || platform::FileExists(path);
+        damaged = !SetDamagedFileAside(path, DamagedFile::Saves, &told);
         return 0;
     }
     // A cut or overlong file still gives what it holds, but is not the file as written.
-    damaged = size_t(plain.GetBufferSize()) != kSaveFilePlainSize;
+    damaged = size_t(plain.GetBufferSize()) != kSaveFilePlainSize && !SetDamagedFileAside(path, DamagedFile::Saves, &told);
     loaded = 1;
     return 1;
 }

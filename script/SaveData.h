@@ -32,7 +32,9 @@ public:
     int ResetSlot(int i);
     // 1 written, 0 failed (the previous file stays as it was).
     int WriteFile();
-    // 1 when the file was read and unscrambled into the 100 slots, else 0.
+    // 1 when the file was read and unscrambled into the 100 slots, else 0. A file that is
+    // there but not whole is renamed beside itself (the player told once); what could be
+    // read of it stays in the slots.
     int ReadFile();
     // Copies a plain slots image (up to 100 records; a shorter one replaces the
     // first slots) and makes every record safe to use; 1, or 0 for no data.
@@ -61,9 +63,10 @@ private:
     Scenario* scenario = nullptr;
     ScenarioServices* services = nullptr;
     std::string folder;
-    // The file was there but could not be read, or not whole: a copy is kept before the
-    // next write replaces it.
+    // A file that could not be read whole is moved aside when it is found; when it could
+    // not be, it stays and no write replaces it.
     bool damaged = false;
+    bool told = false;  // the player knows of the damaged file
 };
 
 extern SaveData g_SaveData;

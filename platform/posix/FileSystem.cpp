@@ -384,15 +384,34 @@ bool WriteWholeFileAtomicWithReason(std::string_view path, const void* data, std
     return ok;
 }
 
-bool KeepDamagedCopy(std::string_view path) {
-    if (!FileExists(path)) return true;
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes)) return false;
-    if (bytes.empty()) return true;
+void RemoveLeftoverTemporaries(std::string_view path) { RemoveStaleTemporaries(NativePath(path)); }
+
+bool KeepDamagedFile(std::string_view path, std::string* keptAs) {
+    keptAs->clear();
+    const std::string native = NativePath(path);
+    struct stat st {};
+    if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
     const std::string base(path);
-    std::string copy = base + ".damaged";
-    for (int n = 2; n <= 9 && FileExists(copy); ++n) copy = base + ".damaged" + std::to_string(n);
-    return WriteWholeFileAtomic(copy, bytes.data(), bytes.size());
+    for (int n = 1; n <= 99; ++n) {
+        const std::string kept = base + ".damaged" + (n == 1 ? "" : std::to_string(n));
+        const std::string to = NativePath(kept);
+        // No-replace: a name taken since the check (or on a folder that cannot tell) is
+        // never written over.
+        if (renameat2(AT_FDCWD, native.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(native);
+            *keptAs = kept;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        if (ExistsNative(to)) continue;
+        if (rename(native.c_str(), to.c_str()) != 0) return false;
+        SyncFolder(native);
+        *keptAs = kept;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool ReadWholeFile(std::string_view path, std::string* bytes) {

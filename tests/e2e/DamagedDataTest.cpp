@@ -1,8 +1,8 @@
 // The game with one damaged file at a time (cut in half, bytes flipped, emptied, or
 // replaced by a file of another type): it tells the player or falls back and plays on,
 // or ends cleanly, never crashes or hangs, and never loses the player's saves or
-// settings: a damaged save or settings file is either left as it was or kept whole
-// beside the new one.
+// settings: a damaged save or settings file is kept whole beside the new one, and the
+// player told so once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -218,23 +218,22 @@ TEST_F(DamagedData, EachDamagedFileIsToldOrPassedOverAndNoSaveIsLost) {
             EXPECT_EQ(o.status, 0);
             EXPECT_TRUE(o.saved) << "the story played on to its save";
         }
-        // The player's games: still in the save file, or (when it was the damaged one) in
-        // the file as it was or kept whole beside it.
+        // The player's games: still in the save file, or (when it was the damaged one) kept
+        // whole beside it before anything was written, and the player told once.
         const std::string now = SlotSummary(j.game / "tovu_save.sav");
-        if (std::string(j.c->file) == "tovu_save.sav") {
-            const bool keptAside = fs::exists(j.game / "tovu_save.sav.damaged") &&
-                                   ReadAll(j.game / "tovu_save.sav.damaged") == j.damaged;
-            const bool untouched = ReadAll(j.game / "tovu_save.sav") == j.damaged;
-            const bool stillRead = now.rfind("0:", 0) == 0 && now.find(" 1:") != std::string::npos && now.find(" 2:") != std::string::npos;
-            EXPECT_TRUE(keptAside || untouched || stillRead || j.damaged.empty()) << "the damaged save file is lost: " << now;
-        } else {
-            EXPECT_EQ(now.substr(0, goodSlots.size()), goodSlots);
+        const std::string file = j.c->file;
+        if (file == "tovu_save.sav" || file == "tovu_system.dat") {
+            const fs::path kept = j.game / (file + ".damaged");
+            EXPECT_TRUE(fs::exists(kept)) << "the damaged file is not kept";
+            EXPECT_EQ(ReadAll(kept), j.damaged) << "the damaged file is not kept whole";
+            EXPECT_FALSE(fs::exists(j.game / (file + ".damaged2")));
+            size_t told = 0;
+            for (size_t at = o.log.find(" messagebox "); at != std::string::npos; at = o.log.find(" messagebox ", at + 1))
+                told += o.log.substr(at, o.log.find('\n', at) - at).find(file + ".damaged") != std::string::npos;
+            EXPECT_EQ(told, 1u) << "the player is told once where the damaged file is kept";
         }
-        if (std::string(j.c->file) == "tovu_system.dat" && !j.damaged.empty()) {
-            const bool keptAside = fs::exists(j.game / "tovu_system.dat.damaged") &&
-                                   ReadAll(j.game / "tovu_system.dat.damaged") == j.damaged;
-            const bool untouched = ReadAll(j.game / "tovu_system.dat") == j.damaged;
-            EXPECT_TRUE(keptAside || untouched) << "the damaged settings file is lost";
+        if (file != "tovu_save.sav") {
+            EXPECT_EQ(now.substr(0, goodSlots.size()), goodSlots);
         }
     }
 }

@@ -117,7 +117,27 @@ TEST(KillDuringSave, EveryKillLeavesWholeFilesAndNoLeftoverTemporaries) {
     // The kills must fall into writes often enough to mean something.
     EXPECT_GE(midWrite, trials / 20) << midWrite << " of " << trials << " kills came during a write";
     std::printf("%d kills, %d during a write\n", trials, midWrite);
+}
 
+// What killed writes left beside the save and the settings file goes at the next start,
+// before either is read, even when the game then ends without saving a game; other
+// files stay.
+TEST(KillDuringSave, LeftoverTemporariesGoAtTheNextStart) {
+    ASSERT_TRUE(fs::exists(kBuiltGame / "velm")) << "the demo game was not built: " << kBuiltGame;
+    const fs::path game = FreshTestFolder("kill_during_save_") / "game";
+    fs::copy(kBuiltGame, game, fs::copy_options::recursive);
+    const std::vector<std::string> leftovers = {"tovu_save.sav.tmp-Ab12Cd", "tovu_save.sav.tmp-zzzzzz",
+                                                "tovu_system.dat.tmp-x9Y8z7"};
+    const std::vector<std::string> others = {"tovu_save.sav.tmp-notes", "mine.sav.tmp-Ab12Cd", "tovu_save.sav.damaged"};
+    for (const std::string& name : leftovers) std::ofstream(game / name, std::ios::binary) << std::string(4096, 'x');
+    for (const std::string& name : others) std::ofstream(game / name, std::ios::binary) << "mine";
+    // The title, then its quit box and Yes.
+    const fs::path log = game.parent_path() / "run.log";
+    ASSERT_EQ(RunHeadless(game, "4000 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+3000 move 1 1\n", log, "3"), 0);
+    ASSERT_NE(ReadAll(log).find("window destroy"), std::string::npos) << "the game did not end by itself";
+    for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(game / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(ReadAll(game / name), "mine") << name;
+    EXPECT_FALSE(fs::exists(game / "tovu_save.sav")) << "no game was saved";
 }
 
 }  // namespace

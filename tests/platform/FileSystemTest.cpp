@@ -164,23 +164,32 @@ TEST(FileSystem, AtomicWriteClearsTemporariesOfKilledWritesOfTheSameFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"other.sav.tmp-a1B2c3", "save.sav", "save.sav.bak", "save.sav.tmp-long-name"}));
 }
 
-// A file that cannot be read is copied aside whole before a new one takes its place; the
-// copies are numbered, and the ninth is the one replaced once all are taken.
+// A file that cannot be read is renamed aside under the first free numbered name; an
+// earlier kept file is never replaced, and with every name taken the file stays.
 TEST(FileSystem, DamagedFilesAreKeptUnderNumberedNames) {
     const std::string dir = std::string(VELM_BINARY_DIR) + "/fs_damaged";
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));  // nothing to keep
-    Put(dir + "/s.sav", "");
-    EXPECT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav.damaged"));
-    for (int i = 1; i <= 10; ++i) {
+    std::filesystem::create_directories(dir + "/folder.sav");
+    std::string kept = "x";
+    EXPECT_TRUE(platform::KeepDamagedFile(dir + "/s.sav", &kept));  // nothing to keep
+    EXPECT_EQ(kept, "");
+    EXPECT_TRUE(platform::KeepDamagedFile(dir + "/folder.sav", &kept));  // no file either
+    EXPECT_EQ(kept, "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder.sav"));
+    Put(dir + "/s.sav.damaged5", "mine");
+    for (int i = 1; i <= 98; ++i) {
         Put(dir + "/s.sav", "bad" + std::to_string(i));
-        ASSERT_TRUE(platform::KeepDamagedCopy(dir + "/s.sav"));
+        ASSERT_TRUE(platform::KeepDamagedFile(dir + "/s.sav", &kept)) << i;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav"));
     }
-    EXPECT_EQ(Slurp(dir + "/s.sav"), "bad10");
+    EXPECT_EQ(kept, dir + "/s.sav.damaged99");
     EXPECT_EQ(Slurp(dir + "/s.sav.damaged"), "bad1");
     EXPECT_EQ(Slurp(dir + "/s.sav.damaged2"), "bad2");
-    EXPECT_EQ(Slurp(dir + "/s.sav.damaged9"), "bad10");
-    EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav.damaged10"));
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged5"), "mine");
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged6"), "bad5");
+    EXPECT_EQ(Slurp(dir + "/s.sav.damaged99"), "bad98");
+    Put(dir + "/s.sav", "bad99");
+    EXPECT_FALSE(platform::KeepDamagedFile(dir + "/s.sav", &kept));
+    EXPECT_EQ(Slurp(dir + "/s.sav"), "bad99");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/s.sav.damaged100"));
 }

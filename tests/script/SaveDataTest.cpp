@@ -7,6 +7,8 @@
 #include "ScriptTestSupport.h"
 #include "engine/MemoryStream.h"
 #include "engine/StreamScrambler.h"
+#include "platform/Window.h"
+#include "platform/headless/Headless.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 
@@ -38,6 +40,8 @@ class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The boxes that tell of damaged files are recorded.
+        ASSERT_TRUE(platform::UseBackend(platform::BackendKind::Headless));
         folder = TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         svc.folder = folder;
         sc = std::make_unique<Scenario>();
@@ -233,6 +237,120 @@ TEST_F(SaveTest, LoadChecksTheSlotItCopies)
     EXPECT_EQ(save->Current().localFlags[1], 42);
     EXPECT_TRUE(svc.log.empty());
     EXPECT_EQ(save->loaded, 1);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t BoxCount() { return platform::headless::MessageBoxes().size(); }
+
+// A plain image of n records, slot k used with the title "k".
+std::vector<uint8_t> Slots(int n)
+{
+    std::vector<uint8_t> plain(size_t(n) * sizeof(SaveRecord), 0);
+    for (int k = 0; k < n; ++k) {
+        plain[size_t(k) * sizeof(SaveRecord)] = 1;
+        plain[size_t(k) * sizeof(SaveRecord) + 8] = uint8_t('0' + k % 10);
+    }
+    return plain;
+}
+
+// A save file that cannot be read whole is moved aside at once under the first free
+// numbered name (earlier kept files stay as they are), the player is told once, and the
+// next save writes a new file beside it.
+TEST_F(SaveTest, DamagedFileIsKeptAsideBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int firstSlotsRead;  // the slots still taken from it
+    };
+    const Case cases[] = {
+        {"not scrambled", std::vector<uint8_t>(100, 0x33), 0},
+        {"empty", {}, 0},
+        {"cut in its header", std::vector<uint8_t>(10, 0x01), 0},
+        {"cut after two slots", Scramble(Slots(2)), 2},
+        {"longer than 100 slots", Scramble(Slots(101)), 100},
+    };
+    std::vector<std::string> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path(), c.bytes);
+        SaveData s;
+        s.SetServices(&svc);
+        const size_t boxes = BoxCount();
+        EXPECT_EQ(s.ReadFile(), c.firstSlotsRead ? 1 : 0);
+        const std::string name = path() + ".damaged" + (kept.empty() ? "" : std::to_string(kept.size() + 1));
+        kept.push_back(name);
+        EXPECT_FALSE(fs::exists(path())) << "the damaged file is still in the save file's place";
+        EXPECT_TRUE(fs::exists(name));
+        EXPECT_EQ(ReadAll(name), c.bytes);
+        ASSERT_EQ(BoxCount(), boxes + 1);
+        EXPECT_NE(platform::headless::MessageBoxes().back().text.find(fs::path(name).filename().string()),
+                  std::string::npos)
+            << platform::headless::MessageBoxes().back().text;
+        EXPECT_EQ(s.Slot(1).used, c.firstSlotsRead >= 2 ? 1 : 0);
+        // Told once, however often the file is looked at again.
+        s.ReadFile();
+        EXPECT_EQ(s.CopySlotToCurrent(0), c.firstSlotsRead ? 1 : 0);
+        EXPECT_EQ(BoxCount(), boxes + 1);
+
+        ASSERT_EQ(s.SaveToSlot(7), 1);
+        const std::vector<uint8_t> plain = Unscramble(ReadAll(path()));
+        ASSERT_EQ(plain.size(), kSaveFilePlainSize);
+        EXPECT_EQ(plain[7 * sizeof(SaveRecord)], 1);
+        EXPECT_EQ(plain[0], c.firstSlotsRead ? 1 : 0) << "a new file holds what could be read, nothing else";
+        EXPECT_EQ(ReadAll(name), c.bytes);
+        EXPECT_EQ(BoxCount(), boxes + 1);
+        fs::remove(path());
+    }
+    // Every earlier kept file is still whole.
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(ReadAll(kept[k]), cases[k].bytes) << kept[k];
+}
+
+// With every kept name taken, the damaged file stays where it is and no save replaces it.
+TEST_F(SaveTest, ADamagedFileThatCannotBeKeptIsNeverWrittenOver)
+{
+    const std::vector<uint8_t> damaged(500, 0x44);
+    WriteAll(path(), damaged);
+    WriteAll(path() + ".damaged", {1});
+    for (int n = 2; n <= 99; ++n)
+        WriteAll(path() + ".damaged" + std::to_string(n), {uint8_t(n)});
+    const size_t boxes = BoxCount();
+    EXPECT_EQ(save->ReadFile(), 0);
+    EXPECT_EQ(BoxCount(), boxes + 1);
+    EXPECT_EQ(save->SaveToSlot(0), SaveData::kWriteFailed);
+    EXPECT_EQ(save->SaveToSlot(1), SaveData::kWriteFailed);
+    EXPECT_EQ(ReadAll(path()), damaged);
+    EXPECT_EQ(save->Slot(0).used, 0);
+    EXPECT_EQ(ReadAll(path() + ".damaged9"), std::vector<uint8_t>{9});
+    EXPECT_EQ(ReadAll(path() + ".damaged99"), std::vector<uint8_t>{99});
+    EXPECT_FALSE(fs::exists(path() + ".damaged100"));
+    // Once a kept name is free again the next save moves the file there first.
+    fs::remove(path() + ".damaged50");
+    ASSERT_EQ(save->SaveToSlot(2), 1);
+    EXPECT_EQ(ReadAll(path() + ".damaged50"), damaged);
+    EXPECT_EQ(Unscramble(ReadAll(path())).size(), kSaveFilePlainSize);
+}
+
+// A good file is read and left alone; a folder in the file's place is no damaged file.
+TEST_F(SaveTest, OnlyADamagedFileIsMovedAside)
+{
+    WriteAll(path(), Scramble(Slots(100)));
+    const size_t boxes = BoxCount();
+    ASSERT_EQ(save->ReadFile(), 1);
+    fs::remove(path());
+    fs::create_directory(path());
+    SaveData other;
+    other.SetServices(&svc);
+    EXPECT_EQ(other.ReadFile(), 0);
+    EXPECT_EQ(BoxCount(), boxes);
+    EXPECT_TRUE(fs::is_directory(path()));
+    EXPECT_FALSE(fs::exists(path() + ".damaged"));
 }
 
 }  // namespace
