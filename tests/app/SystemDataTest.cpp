@@ -321,6 +321,25 @@ TEST_F(SettingsFile, OutOfRangeValuesAreClampedFieldByField) {
     }
 }
 
+// With every kept name taken, the damaged file stays where it is and no save replaces it.
+TEST_F(SettingsFile, ADamagedFileThatCannotBeKeptIsNeverWrittenOver) {
+    const std::string damaged(300, '\x44');
+    std::ofstream(file, std::ios::binary) << damaged;
+    std::ofstream(folder / "tovu_system.dat.damaged") << "1";
+    for (int n = 2; n <= 99; ++n)
+        std::ofstream(folder / ("tovu_system.dat.damaged" + std::to_string(n))) << n;
+    const size_t boxes = platform::headless::MessageBoxes().size();
+    EXPECT_EQ(settings.Load(), 0);
+    EXPECT_EQ(platform::headless::MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(settings.Save(), 0);
+    EXPECT_EQ(ReadAll(file), damaged);
+    EXPECT_EQ(ReadAll(folder / "tovu_system.dat.damaged99"), "99");
+    fs::remove(folder / "tovu_system.dat.damaged7");
+    ASSERT_EQ(settings.Save(), 1);
+    EXPECT_EQ(ReadAll(folder / "tovu_system.dat.damaged7"), damaged);
+    EXPECT_EQ(fs::file_size(file), 59192u);
+}
+
 // Only bit 0 of a read mark means anything: the other bits of a damaged file are cleared.
 TEST_F(SettingsFile, ReadMarksKeepOnlyTheirFirstBit) {
     settings.block.readMarks[123] = 0xFE;

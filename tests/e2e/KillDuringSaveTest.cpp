@@ -1,7 +1,8 @@
 // The game killed at random moments while it saves again and again: after every kill the
 // save file and the settings file each decode whole (the old file or the new one, never
 // a cut or empty one), no temporary of an interrupted write is left over from an earlier
-// kill, and no start ever found a file it could not read.
+// kill, and no start ever found a file it could not read. Temporaries left over from a
+// kill go at the next start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
