@@ -395,8 +395,8 @@ bool KeepDamagedFile(std::string_view path, std::string* keptAs) {
     for (int n = 1; n <= 99; ++n) {
         const std::string kept = base + ".damaged" + (n == 1 ? "" : std::to_string(n));
         const std::string to = NativePath(kept);
-        // No-replace: a name taken since the check (or on a folder that cannot tell) is
-        // never written over.
+        // Renamed without replacing, so a kept file is never written over, even one made
+        // since the name was looked at.
         if (renameat2(AT_FDCWD, native.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             SyncFolder(native);
             *keptAs = kept;
@@ -404,6 +404,7 @@ bool KeepDamagedFile(std::string_view path, std::string* keptAs) {
         }
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without such renames: the name is looked at first.
         if (ExistsNative(to)) continue;
         if (rename(native.c_str(), to.c_str()) != 0) return false;
         SyncFolder(native);
