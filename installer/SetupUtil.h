@@ -17,6 +17,10 @@ std::string WithSeparator(std::string_view path);
 // The path without its trailing separators.
 std::string_view WithoutSeparator(std::string_view path);
 
+// Whether a name joined to a folder stays inside it: not absolute (no drive, no leading
+// separator) and without a ".." step; "/" separates as "\" does.
+bool StaysInsideFolder(std::string_view relative);
+
 // 1 when the path is absolute ("X:\..."), optionally quoted, without forbidden
 // characters or doubled backslashes, and ends within 260 characters.
 int IsValidPath(std::string_view path);

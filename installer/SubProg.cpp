@@ -65,6 +65,22 @@ std::string_view WithoutSeparator(std::string_view path) {
     return path;
 }
 
+bool StaysInsideFolder(std::string_view relative) {
+    if (relative.size() >= 2 && relative[1] == ':') return false;
+    if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && platform::IsSjisLeadByte(uint8_t(relative[i])) && i + 1 < relative.size()) {
+            ++i;  // a trail byte 0x5C is no separator
+            continue;
+        }
+        if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') continue;
+        if (relative.substr(start, i - start) == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 int IsValidPath(std::string_view path) {
     // A path must end within 260 characters.
     const std::size_t nul = path.find('\0');
