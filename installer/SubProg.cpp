@@ -147,12 +147,13 @@ void DiscardInput(platform::WindowHandle window) {
     for (const platform::Message& k : keep) platform::PostMessage(k.window, k.message, k.wParam, k.lParam);
 }
 
-int CreateDirectoryChain(std::string_view path) {
+int CreateDirectoryChain(std::string_view path, std::vector<std::string>* made) {
     if (!IsValidPath(path)) return 0;
     if (!path.empty() && path.front() == '"') path = path.substr(1, path.size() - 2);
     if (path.size() <= 3) return 1;  // a bare drive root
     for (std::size_t i = 3; i < path.size(); ++i) {
-        if (path[i] == '\\') platform::CreateDirectory(path.substr(0, i));  // existing folders fail harmlessly
+        // Existing folders fail harmlessly.
+        if (path[i] == '\\' && platform::CreateDirectory(path.substr(0, i)) && made) made->emplace_back(path.substr(0, i));
         if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) ++i;
     }
     return 1;

@@ -681,7 +681,7 @@ protected:
         std::vector<std::string> files;
         const fs::path home = native_ + "/home";
         for (const auto& e : fs::recursive_directory_iterator(home))
-            files.push_back(fs::relative(e.path(), home).string() + (e.is_directory() ? "/" : ""));
+            files.push_back(e.path().lexically_relative(home).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -737,6 +737,78 @@ TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
                                                 "games/tovu/install.ist",   "games/tovu/tovu"};
     EXPECT_EQ(HomeFiles(), installed);
     EXPECT_EQ(RecordHead(), "\"C:\\games\\tovu\\\"\r\n20 0 ");
+}
+
+// Files the player put into the game folder and into a component folder after installing
+// are the player's: the uninstallation leaves them and the folders holding them.
+TEST_F(SetupWholeRun, UninstallLeavesTheUsersFilesInTheGameAndComponentFolders) {
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    ASSERT_TRUE(Exists("home\\tovu\\voice\\data.pak"));
+    Put("home\\tovu\\notes.txt", "mine");
+    Put("home\\tovu\\voice\\mine.ogg", "my voice");
+    platform::CreateDirectory(root_ + "\\home\\tovu\\mods");
+    Put("home\\tovu\\mods\\tovu", "a file named like the game");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> kept = {"tovu/",        "tovu/mods/",        "tovu/mods/tovu", "tovu/notes.txt",
+                                           "tovu/voice/", "tovu/voice/mine.ogg"};
+    EXPECT_EQ(HomeFiles(), kept);
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\applications\\Quor"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+}
+
+// A record edited to name the home folder (through the root drive, or through ".."), or
+// a folder of the player's, each holding a file named like the game: nothing of the player's
+// goes, nor does anything below the named folder that the installation did not put there.
+TEST_F(SetupWholeRun, AnEditedRecordDeletesNothingOutsideWhatWasInstalled) {
+    Disc(Script("mytovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    const std::string record = root_ + "\\data\\Quor\\tovu.inf";
+    std::string original;
+    ASSERT_TRUE(platform::ReadWholeFile(record, &original));
+    const std::string rest = original.substr(original.find("\r\n"));
+    // The player's own files, some named like what was installed (one of the same size).
+    Put("home\\.bashrc", "alias ls='ls -F'");
+    Put("home\\notes.txt", "mine");
+    Put("home\\tovu.lnk", "my link");
+    Put("home\\tovu", "a program of mine");
+    platform::CreateDirectory(root_ + "\\home\\voice");
+    Put("home\\voice\\data.pak", "my voices");
+    platform::CreateDirectory(root_ + "\\home\\docs");
+    Put("home\\docs\\tovu", "another program");
+    Put("home\\docs\\letter.txt", "dear");
+    Put("home\\docs\\install", "not an installer");
+    platform::CreateDirectory(root_ + "\\home\\docs\\voice");
+    Put("home\\docs\\voice\\data.pak", "PAK");
+    const std::vector<std::string> before = HomeFiles();
+
+    const std::string homeByRoot = platform::WindowsPathFromNative(native_ + "/home") + "\\";
+    ASSERT_EQ(homeByRoot.substr(0, 3), "Z:\\");
+    for (const std::string& folder : {homeByRoot, std::string("C:\\probe\\..\\"), std::string("C:\\docs\\")}) {
+        const std::string edited = "\"" + folder + "\"" + rest;
+        platform::CreateDirectory(root_ + "\\data\\Quor");
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(record, edited.data(), edited.size()));
+        Run(1);
+        EXPECT_EQ(HomeFiles(), before) << folder;
+    }
+}
+
+// A component folder replaced by a link to a folder elsewhere: nothing is deleted through it.
+TEST_F(SetupWholeRun, UninstallFollowsNoLinkOutOfTheGameFolder) {
+    namespace fs = std::filesystem;
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    const fs::path home = native_ + "/home";
+    fs::rename(home / "tovu/voice", home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", home / "tovu/voice");
+    Put("home\\elsewhere\\mine.ogg", "my voice");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_EQ(HomeFiles(), (std::vector<std::string>{"elsewhere/", "elsewhere/data.pak", "elsewhere/mine.ogg", "tovu/",
+                                                     "tovu/voice"}));
 }
 
 // The root offered after a stale record: the recorded folder without the sub-folder the
