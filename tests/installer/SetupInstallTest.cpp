@@ -320,6 +320,27 @@ TEST_F(SetupInstall, AFailedCopyIsRolledBackAndLeavesEarlierFiles) {
     EXPECT_EQ(Get("dest\\a.bin"), "later");
 }
 
+// A failed installation removes the folders it made, and not the empty folder of the
+// player's that it installed into.
+TEST_F(SetupInstall, AFailedInstallationRemovesOnlyTheFoldersItMade) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {20, "data", 1}});
+    platform::CreateDirectory(root_ + "\\mine");
+    c.installRoot.Assign(root_ + "\\mine\\games\\tovu\\");
+    Put("disc1\\src\\a.bin", "a");
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    Put("disc1\\src\\data\\b.bin", "b");
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_TRUE(platform::DeleteFile(c.fileList.back().source));
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    int r = 1;
+    for (int n = 0; n < 10 && r == 1 && c.state != kStateListDone; ++n) r = c.InstallTick();
+    ASSERT_EQ(r, 0);
+    c.FinishInstall(0);
+    EXPECT_FALSE(Exists("mine\\games"));
+    EXPECT_TRUE(platform::DirectoryExists(root_ + "\\mine"));
+}
+
 TEST_F(SetupInstall, EscapeDuringTheCopyAsksAndYesRemovesTheCopy) {
     SetupController& c = *c_;
     Script(c, {{0, "", 1}});
@@ -760,40 +781,69 @@ TEST_F(SetupWholeRun, UninstallLeavesTheUsersFilesInTheGameAndComponentFolders) 
     EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
 }
 
-// A record edited to name the home folder (through the root drive, or through ".."), or
-// a folder of the player's, each holding a file named like the game: nothing of the player's
-// goes, nor does anything below the named folder that the installation did not put there.
+// A record edited to name the home folder (through the root drive, or through ".."), a
+// special folder or a folder above one, or a folder of the player's, each holding a file
+// named like the game: nothing of the player's goes. Some of the files are copies of
+// installed ones with their very size and time.
 TEST_F(SetupWholeRun, AnEditedRecordDeletesNothingOutsideWhatWasInstalled) {
+    namespace fs = std::filesystem;
     Disc(Script("mytovu", "voice"), "voice");
     EXPECT_EQ(Run(3), 0);
     const std::string record = root_ + "\\data\\Quor\\tovu.inf";
     std::string original;
     ASSERT_TRUE(platform::ReadWholeFile(record, &original));
     const std::string rest = original.substr(original.find("\r\n"));
-    // The player's own files, some named like what was installed (one of the same size).
+    const auto copyOf = [this](const std::string& installed, const std::string& to) {
+        const fs::path from = native_ + "/home/mytovu/" + installed, dest = native_ + "/" + to;
+        fs::copy_file(from, dest, fs::copy_options::overwrite_existing);
+        fs::last_write_time(dest, fs::last_write_time(from));
+    };
     Put("home\\.bashrc", "alias ls='ls -F'");
     Put("home\\notes.txt", "mine");
     Put("home\\tovu.lnk", "my link");
-    Put("home\\tovu", "a program of mine");
+    copyOf("tovu", "home/tovu");
     platform::CreateDirectory(root_ + "\\home\\voice");
-    Put("home\\voice\\data.pak", "my voices");
+    copyOf("voice/data.pak", "home/voice/data.pak");
     platform::CreateDirectory(root_ + "\\home\\docs");
     Put("home\\docs\\tovu", "another program");
     Put("home\\docs\\letter.txt", "dear");
     Put("home\\docs\\install", "not an installer");
     platform::CreateDirectory(root_ + "\\home\\docs\\voice");
-    Put("home\\docs\\voice\\data.pak", "PAK");
+    Put("home\\docs\\voice\\data.pak", "PAK");  // the same size, but not the same time
+    copyOf("tovu", "desktop/tovu");
+    Put("desktop\\notes.txt", "mine");
+    copyOf("tovu", "tovu");
     const std::vector<std::string> before = HomeFiles();
 
     const std::string homeByRoot = platform::WindowsPathFromNative(native_ + "/home") + "\\";
     ASSERT_EQ(homeByRoot.substr(0, 3), "Z:\\");
-    for (const std::string& folder : {homeByRoot, std::string("C:\\probe\\..\\"), std::string("C:\\docs\\")}) {
+    for (const std::string& folder : {homeByRoot, std::string("C:\\probe\\..\\"), std::string("C:\\docs\\"),
+                                      root_ + "\\desktop\\", root_ + "\\"}) {
         const std::string edited = "\"" + folder + "\"" + rest;
         platform::CreateDirectory(root_ + "\\data\\Quor");
         ASSERT_TRUE(platform::WriteWholeFileAtomic(record, edited.data(), edited.size()));
         Run(1);
         EXPECT_EQ(HomeFiles(), before) << folder;
+        for (const char* kept : {"desktop\\tovu", "desktop\\notes.txt", "tovu"}) EXPECT_TRUE(Exists(kept)) << folder << kept;
     }
+}
+
+// A record without the installed-files list (one made elsewhere): only the files the
+// script's components hold on the disc go, where they lie in the recorded folder.
+TEST_F(SetupWholeRun, WithoutTheListOnlyTheComponentsFilesGo) {
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    platform::DeleteFile(root_ + "\\data\\Quor\\tovu.inf.files");
+    ASSERT_FALSE(Exists("data\\Quor\\tovu.inf.files"));
+    Put("home\\tovu\\notes.txt", "mine");
+    Put("home\\tovu\\voice\\mine.ogg", "my voice");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::vector<std::string> kept = {"tovu/",          "tovu/install", "tovu/install.cwl",   "tovu/install.ist",
+                                           "tovu/notes.txt", "tovu/voice/",  "tovu/voice/mine.ogg"};
+    EXPECT_EQ(HomeFiles(), kept);
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
 }
 
 // A component folder replaced by a link to a folder elsewhere: nothing is deleted through it.
