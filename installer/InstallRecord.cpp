@@ -29,12 +29,14 @@ std::function<bool(std::string_view)> g_runningHook;
 std::string DriveRoot(std::string_view path) { return std::string(path.substr(0, std::min<std::size_t>(3, path.size()))); }
 
 // Removes the empty folders of path (ending in "\") from the leaf upwards, but none of
-// stop and above: the special folders the installer's own folders live in stay.
-void RemoveFoldersBelow(std::string path, const std::string& stop) {
+// stop and above: the special folders the installer's own folders live in stay. With a
+// guard, only the folders it allows.
+void RemoveFoldersBelow(std::string path, const std::string& stop, const RemovalGuard* guard = nullptr) {
     path = std::string(WithoutSeparator(path));
     const std::string limit(WithoutSeparator(stop));
     while (path.size() > limit.size() && path.size() > 3 &&
            platform::CompareNoCase(std::string_view(path).substr(0, limit.size()), limit) == 0) {
+        if (guard && !guard->MayRemoveFolder(path)) break;
         if (!platform::RemoveDirectory(path)) break;
         const std::size_t cut = LastSeparator(path);
         if (cut == std::string::npos) break;
@@ -63,18 +65,6 @@ std::string DesktopLink(const SetupController& c) {
 
 // The installed-files list kept beside a record.
 std::string ListBeside(std::string_view record) { return std::string(record) + ".files"; }
-
-// Removes the empty folders of path (ending in "\") from the leaf upwards, down to stop,
-// where the guard allows.
-void RemoveFoldersDownTo(std::string path, const std::string& stop, const RemovalGuard& guard) {
-    path = std::string(WithoutSeparator(path));
-    const std::string limit(WithoutSeparator(stop));
-    while (path.size() > limit.size() && guard.MayRemoveFolder(path) && platform::RemoveDirectory(path)) {
-        const std::size_t cut = LastSeparator(path);
-        if (cut == std::string::npos) break;
-        path.resize(cut);
-    }
-}
 
 // Deletes the files (not folders) of folder (ending in "\") where the guard allows.
 void DeleteFilesOf(const std::string& folder, const RemovalGuard& guard) {
@@ -327,7 +317,7 @@ void SetupController::PostInstallActions() {
             if (!saveFolder.empty()) {
                 const std::string sf = f + std::string(saveFolder.view()) + "\\";
                 DeleteFilesOf(sf, guard);
-                RemoveFoldersDownTo(sf, f, guard);
+                RemoveFoldersBelow(sf, f, &guard);
             } else {
                 for (const SetupPath& name : saveFiles) {
                     const std::string file = f + std::string(name.view());
@@ -337,7 +327,7 @@ void SetupController::PostInstallActions() {
         }
         if (GetOption(kOptionCg)) {
             DeleteFilesOf(f + "SaveCG\\", guard);
-            RemoveFoldersDownTo(f + "SaveCG\\", f, guard);
+            RemoveFoldersBelow(f + "SaveCG\\", f, &guard);
         }
         if (listed) {
             // The folders the installation made, when empty: the player's keep theirs.
@@ -354,7 +344,7 @@ void SetupController::PostInstallActions() {
                 for (int32_t slot : recordIds)
                     for (int k = b->lastComponent; k >= 0; --k)
                         if (slot >= 0 && b->components[k].id == slot && !b->components[k].folder.empty())
-                            RemoveFoldersDownTo(f + WithSeparator(b->components[k].folder.view()), f, guard);
+                            RemoveFoldersBelow(f + WithSeparator(b->components[k].folder.view()), f, &guard);
             if (guard.MayRemoveFolder(f)) platform::RemoveDirectory(f);
         }
         platform::DeleteFile(RecordPath());

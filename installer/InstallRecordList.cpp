@@ -53,7 +53,8 @@ bool ParseInstallRecordList(std::string_view bytes, InstallRecordList* list) {
             continue;
         }
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || space + 1 == line.size()) continue;
+        // A CR inside could never have been written.
+        if (space == std::string_view::npos || space + 1 == line.size() || !Writable(line)) continue;
         const std::string_view key = line.substr(0, space);
         std::string_view rest = line.substr(space + 1);
         if (key == "folder") {

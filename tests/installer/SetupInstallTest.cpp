@@ -758,27 +758,10 @@ TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
                                                 "games/tovu/install.ist",   "games/tovu/tovu"};
     EXPECT_EQ(HomeFiles(), installed);
     EXPECT_EQ(RecordHead(), "\"C:\\games\\tovu\\\"\r\n20 0 ");
-}
 
-// Files the player put into the game folder and into a component folder after installing
-// are the player's: the uninstallation leaves them and the folders holding them.
-TEST_F(SetupWholeRun, UninstallLeavesTheUsersFilesInTheGameAndComponentFolders) {
-    Disc(Script("tovu", "voice"), "voice");
-    EXPECT_EQ(Run(3), 0);
-    ASSERT_TRUE(Exists("home\\tovu\\voice\\data.pak"));
-    Put("home\\tovu\\notes.txt", "mine");
-    Put("home\\tovu\\voice\\mine.ogg", "my voice");
-    platform::CreateDirectory(root_ + "\\home\\tovu\\mods");
-    Put("home\\tovu\\mods\\tovu", "a file named like the game");
-
+    // The uninstallation removes the folders the installation made, the one above too.
     EXPECT_EQ(Run(1), 0);
-    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
-    const std::vector<std::string> kept = {"tovu/",        "tovu/mods/",        "tovu/mods/tovu", "tovu/notes.txt",
-                                           "tovu/voice/", "tovu/voice/mine.ogg"};
-    EXPECT_EQ(HomeFiles(), kept);
-    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
-    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\applications\\Quor"));
-    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+    EXPECT_EQ(HomeFiles(), std::vector<std::string>{});
 }
 
 // A record edited to name the home folder (through the root drive, or through ".."), a
@@ -828,24 +811,6 @@ TEST_F(SetupWholeRun, AnEditedRecordDeletesNothingOutsideWhatWasInstalled) {
     }
 }
 
-// A record without the installed-files list (one made elsewhere): only the files the
-// script's components hold on the disc go, where they lie in the recorded folder.
-TEST_F(SetupWholeRun, WithoutTheListOnlyTheComponentsFilesGo) {
-    Disc(Script("tovu", "voice"), "voice");
-    EXPECT_EQ(Run(3), 0);
-    platform::DeleteFile(root_ + "\\data\\Quor\\tovu.inf.files");
-    ASSERT_FALSE(Exists("data\\Quor\\tovu.inf.files"));
-    Put("home\\tovu\\notes.txt", "mine");
-    Put("home\\tovu\\voice\\mine.ogg", "my voice");
-
-    EXPECT_EQ(Run(1), 0);
-    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
-    const std::vector<std::string> kept = {"tovu/",          "tovu/install", "tovu/install.cwl",   "tovu/install.ist",
-                                           "tovu/notes.txt", "tovu/voice/",  "tovu/voice/mine.ogg"};
-    EXPECT_EQ(HomeFiles(), kept);
-    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
-}
-
 // A component folder replaced by a link to a folder elsewhere: nothing is deleted through it.
 TEST_F(SetupWholeRun, UninstallFollowsNoLinkOutOfTheGameFolder) {
     namespace fs = std::filesystem;
@@ -860,6 +825,38 @@ TEST_F(SetupWholeRun, UninstallFollowsNoLinkOutOfTheGameFolder) {
     EXPECT_EQ(HomeFiles(), (std::vector<std::string>{"elsewhere/", "elsewhere/data.pak", "elsewhere/mine.ogg", "tovu/",
                                                      "tovu/voice"}));
 }
+
+// Files the player put into the game folder and into a component folder after installing
+// are the player's: the uninstallation leaves them and the folders holding them. Without
+// the installed-files list (a record made elsewhere) only the files the script's
+// components hold on the disc go, where they lie in the recorded folder.
+class SetupUninstallKeeps : public SetupWholeRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SetupUninstallKeeps, ThePlayersFilesInTheGameAndComponentFolders) {
+    const bool withList = GetParam();
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    ASSERT_TRUE(Exists("home\\tovu\\voice\\data.pak"));
+    if (!withList) platform::DeleteFile(root_ + "\\data\\Quor\\tovu.inf.files");
+    ASSERT_EQ(Exists("data\\Quor\\tovu.inf.files"), withList);
+    Put("home\\tovu\\notes.txt", "mine");
+    Put("home\\tovu\\voice\\mine.ogg", "my voice");
+    platform::CreateDirectory(root_ + "\\home\\tovu\\mods");
+    Put("home\\tovu\\mods\\tovu", "a file named like the game");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    std::vector<std::string> kept = {"tovu/",        "tovu/mods/",        "tovu/mods/tovu", "tovu/notes.txt",
+                                     "tovu/voice/", "tovu/voice/mine.ogg"};
+    if (!withList) kept.insert(kept.begin() + 1, {"tovu/install", "tovu/install.cwl", "tovu/install.ist"});
+    EXPECT_EQ(HomeFiles(), kept);
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\applications\\Quor"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(List, SetupUninstallKeeps, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Listed" : "RecordFromElsewhere"; });
 
 // The root offered after a stale record: the recorded folder without the sub-folder the
 // destination adds again, or the default when the folder page would refuse it.
