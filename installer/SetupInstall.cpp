@@ -66,17 +66,11 @@ void SetupController::ClearFileList() {
 // Appends every file of folder (ending in "\"); relative is the path kept below the
 // destination. False when the folder cannot be listed.
 static bool ListFolder(SetupController& c, const std::string& folder, const std::string& relative, int32_t id,
-                       int32_t* componentSize, bool skipSaveFiles) {
+                       int32_t* componentSize) {
     std::vector<platform::FindData> found;
     if (!platform::FindFiles(folder + "*.*", &found)) return false;
     for (const platform::FindData& f : found) {
         if (f.directory) continue;
-        if (skipSaveFiles) {
-            bool keep = false;
-            for (const SetupPath& s : c.saveFiles)
-                if (!s.empty() && EqualsNoCase(s.view(), f.name)) keep = true;
-            if (keep) continue;
-        }
         c.fileList.push_back({folder + f.name, relative + f.name, id});
         if (componentSize) *componentSize += int32_t(f.size);
     }
@@ -161,7 +155,7 @@ int SetupController::BuildFileList() {
             discFlags |= comp.id < 100 ? 1 : 16;
         } else {
             const std::string rel = WithSeparator(comp.folder.view());
-            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size, false)) {
+            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size)) {
                 listFailed = 1;
                 return 0;
             }
@@ -180,7 +174,7 @@ static void AddDiscFiles(SetupController& c, char drive, int32_t low, int32_t hi
         if (!comp.selected || comp.id < low || comp.id > high) continue;
         const std::string rel = WithSeparator(comp.folder.view());
         // A disc folder that cannot be listed would leave the installation incomplete.
-        if (!ListFolder(c, base + rel, rel, comp.id, &comp.size, false)) c.listFailed = 1;
+        if (!ListFolder(c, base + rel, rel, comp.id, &comp.size)) c.listFailed = 1;
     }
 }
 
