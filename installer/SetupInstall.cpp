@@ -114,8 +114,9 @@ static int BuildUninstallList(SetupController& c) {
                 const SetupComponent& comp = b->components[k];
                 if (comp.id != slot) continue;
                 const std::string rel = WithSeparator(comp.folder.view());
+                // Started from the game folder itself, the "source" would name everything there.
                 std::vector<platform::FindData> found;
-                if (!platform::FindFiles(source + rel + "*.*", &found)) continue;
+                if (guard->Holds(source + rel) || !platform::FindFiles(source + rel + "*.*", &found)) continue;
                 for (const platform::FindData& f : found) {
                     platform::FileStamp now;
                     if (!f.directory && platform::GetFileStamp(root + rel + f.name, &now)) add(rel + f.name, comp.id);

@@ -63,10 +63,14 @@ bool RemovalGuard::MayDeleteFile(std::string_view path) const {
     return !folder.empty() && Within(folder, root_) && !Protected(folder);
 }
 
-bool RemovalGuard::MayRemoveFolder(std::string_view path) const {
+bool RemovalGuard::Holds(std::string_view path) const {
     if (!Usable()) return false;
     const std::string p = platform::ResolvedNativePath(path);
-    return !p.empty() && Within(p, root_) && !Protected(p);
+    return !p.empty() && Within(p, root_);
+}
+
+bool RemovalGuard::MayRemoveFolder(std::string_view path) const {
+    return Holds(path) && !Protected(platform::ResolvedNativePath(path));
 }
 
 bool RemovalGuard::MayRemoveFolderAbove(std::string_view path) const {

@@ -12,6 +12,8 @@ public:
 
     // The folder exists and is none of the protected ones.
     bool Usable() const { return !root_.empty(); }
+    // The path is the installation folder or lies inside it (links resolved).
+    bool Holds(std::string_view path) const;
     // A file directly in a folder inside the installation folder (the file itself may be
     // a link: deleting it removes the link only).
     bool MayDeleteFile(std::string_view path) const;

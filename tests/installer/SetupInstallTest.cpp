@@ -534,6 +534,22 @@ TEST_P(SetupUninstall, InstallShortcutsRecordThenUninstall) {
 
 INSTANTIATE_TEST_SUITE_P(SaveData, SetupUninstall, ::testing::Values(0, 1));
 
+// Without the installed-files list, an uninstaller started from the game folder itself
+// (the script's source folder is then the game folder) takes no names from there.
+TEST_F(SetupInstall, WithoutTheListTheGameFolderIsNoSourceOfNames) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    platform::CreateDirectory(root_ + "\\dest");
+    Put("dest\\tovu", "game");
+    Put("dest\\notes.txt", "mine");
+    c.uninstallMode = 1;
+    c.recordIds[0] = 0;
+    c.launchFolder.Assign(root_ + "\\dest\\");
+    c.filePath.Assign("");
+    EXPECT_EQ(c.BuildFileList(), 0);
+    EXPECT_TRUE(c.fileList.empty());
+}
+
 TEST_F(SetupInstall, AnEmptyUninstallListShowsTheFailurePage) {
     SetupController& c = *c_;
     Script(c, {{0, "", 1}});
