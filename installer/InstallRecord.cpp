@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer/SetupController.h"
+#include "installer/SetupInstallGuard.h"
 #include "installer/SetupMain.h"
 #include "installer/SetupString.h"
 #include "installer/SetupTexts.h"
@@ -28,12 +29,14 @@ std::function<bool(std::string_view)> g_runningHook;
 std::string DriveRoot(std::string_view path) { return std::string(path.substr(0, std::min<std::size_t>(3, path.size()))); }
 
 // Removes the empty folders of path (ending in "\") from the leaf upwards, but none of
-// stop and above: the special folders the installer's own folders live in stay.
-void RemoveFoldersBelow(std::string path, const std::string& stop) {
+// stop and above: the special folders the installer's own folders live in stay. With a
+// guard, only the folders it allows.
+void RemoveFoldersBelow(std::string path, const std::string& stop, const RemovalGuard* guard = nullptr) {
     path = std::string(WithoutSeparator(path));
     const std::string limit(WithoutSeparator(stop));
     while (path.size() > limit.size() && path.size() > 3 &&
            platform::CompareNoCase(std::string_view(path).substr(0, limit.size()), limit) == 0) {
+        if (guard && !guard->MayRemoveFolder(path)) break;
         if (!platform::RemoveDirectory(path)) break;
         const std::size_t cut = LastSeparator(path);
         if (cut == std::string::npos) break;
@@ -58,6 +61,22 @@ std::string RecordBase(const SetupController& c) {
 
 std::string DesktopLink(const SetupController& c) {
     return GetSpecialFolder(platform::CSIDL_DESKTOPDIRECTORY) + "\\" + std::string(c.applicationName.view()) + ".lnk";
+}
+
+// The installed-files list kept beside a record.
+std::string ListBeside(std::string_view record) { return std::string(record) + ".files"; }
+
+// Deletes the files (not folders) of folder (ending in "\") where the guard allows.
+void DeleteFilesOf(const std::string& folder, const RemovalGuard& guard) {
+    std::vector<platform::FindData> found;
+    platform::FindFiles(folder + "*.*", &found);
+    for (const platform::FindData& e : found)
+        if (!e.directory && guard.MayDeleteFile(folder + e.name)) platform::DeleteFile(folder + e.name);
+}
+
+// Longer paths first, so a folder goes before the folder holding it.
+void SortInnermostFirst(std::vector<std::string>& paths) {
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 // The folder the record names, when it is one the installer can start from and empty.
@@ -118,6 +137,50 @@ int SetupController::WriteInstallRecord() {
     return platform::WriteWholeFileAtomic(folder + std::string(infoFile.view()), text.data(), text.size()) ? 1 : 0;
 }
 
+std::string SetupController::RecordListPath() const { return ListBeside(RecordPath()); }
+
+InstallRecordList SetupController::ComposeInstalledList() const {
+    InstallRecordList list;
+    const std::string d = DestinationFolder();
+    list.folder = d;
+    const auto below = [&d](std::string_view path, std::string* relative) {
+        if (path.size() <= d.size() || path.compare(0, d.size(), d) != 0) return false;
+        relative->assign(path.substr(d.size()));
+        return true;
+    };
+    std::vector<std::string> names;
+    for (const FileEntry& e : fileList) names.push_back(e.relative);
+    for (const std::string& f : copiedInstallerFiles) {
+        std::string rel;
+        if (below(f, &rel)) names.push_back(rel);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& rel : names) {
+        platform::FileStamp stamp;
+        if (platform::GetFileStamp(d + rel, &stamp)) list.files.push_back({rel, stamp.size, stamp.modified});
+    }
+    for (const std::string& m : madeFolders) {
+        std::string rel;
+        if (WithSeparator(m) == d) list.folders.push_back(".");
+        else if (below(m, &rel)) list.folders.push_back(rel);
+        else if (d.compare(0, WithSeparator(m).size(), WithSeparator(m)) == 0) list.above.push_back(m);
+    }
+    list.links = madeLinks;
+    return list;
+}
+
+int SetupController::WriteInstalledList() {
+    if (nt5 || vista) CreateDirectoryChain(RecordFolder());
+    const std::string text = ComposeInstallRecordList(ComposeInstalledList());
+    return platform::WriteWholeFileAtomic(RecordListPath(), text.data(), text.size()) ? 1 : 0;
+}
+
+bool SetupController::ReadInstalledList(InstallRecordList* list) const {
+    std::string bytes;
+    return platform::ReadWholeFile(RecordListPath(), &bytes) && ParseInstallRecordList(bytes, list);
+}
+
 void SetupController::OfferRecordedFolder(std::string_view recorded, std::string_view defaultRoot) {
     // The record names the destination; the sub-folder comes off, as the destination
     // adds it again, so the installation goes back where it was.
@@ -156,6 +219,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
     SetupTokenizer t;
     if (!t.Load(path.c_str())) {
         platform::DeleteFile(path);
+        platform::DeleteFile(ListBeside(path));
         return 0;
     }
     const std::string root = t.ReadToken(1000);
@@ -170,6 +234,7 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
     const std::string game = WithSeparator(root) + std::string(exeFile.view());
     if (!platform::FileExists(game)) {
         platform::DeleteFile(path);
+        platform::DeleteFile(ListBeside(path));
         OfferRecordedFolder(root, defaultRoot);
         return 0;
     }
@@ -239,42 +304,52 @@ void SetupController::PostInstallActions() {
     if (uninstallMode) {
         const std::string f = WithSeparator(installRoot.view());
         if (f.size() <= 3) return;
-        std::vector<platform::FindData> links;
-        platform::FindFiles(s + "*.LNK", &links);
-        for (const platform::FindData& l : links)
-            if (!l.directory) platform::DeleteFile(s + l.name);
+        const RemovalGuard guard(f);
+        InstallRecordList list;
+        const bool listed = ReadInstalledList(&list);
+        // The installer's own shortcuts, by their names; with a list only those it made.
+        for (const std::string& link : {s + app + ".lnk", s + SJ("お読み下さい.lnk"), s + "Uninstall.lnk", DesktopLink(*this)})
+            if (!listed || std::find(list.links.begin(), list.links.end(), link) != list.links.end())
+                platform::DeleteFile(link);
         platform::SetCurrentDirectory(platform::TempFolder());
         RemoveFoldersBelow(s, StartMenuBase(*this));
         if (GetOption(kOptionSaveData)) {
             if (!saveFolder.empty()) {
                 const std::string sf = f + std::string(saveFolder.view()) + "\\";
-                std::vector<platform::FindData> saves;
-                platform::FindFiles(sf + "*.*", &saves);
-                for (const platform::FindData& e : saves) platform::DeleteFile(sf + e.name);
-                RemoveFoldersBelow(sf, f);
+                DeleteFilesOf(sf, guard);
+                RemoveFoldersBelow(sf, f, &guard);
             } else {
-                for (const SetupPath& name : saveFiles)
-                    if (!name.empty()) platform::DeleteFile(f + std::string(name.view()));
+                for (const SetupPath& name : saveFiles) {
+                    const std::string file = f + std::string(name.view());
+                    if (!name.empty() && guard.MayDeleteFile(file)) platform::DeleteFile(file);
+                }
             }
         }
         if (GetOption(kOptionCg)) {
-            const std::string cg = f + "SaveCG\\";
-            std::vector<platform::FindData> pictures;
-            platform::FindFiles(cg + "*.*", &pictures);
-            for (const platform::FindData& e : pictures)
-                if (!e.directory) platform::DeleteFile(cg + e.name);
-            RemoveFoldersBelow(cg, f);
+            DeleteFilesOf(f + "SaveCG\\", guard);
+            RemoveFoldersBelow(f + "SaveCG\\", f, &guard);
         }
-        DeleteInstalledFiles();
-        if (const InstallBlock* b = LastInstallBlock())
-            for (int32_t slot : recordIds)
-                for (int k = b->lastComponent; k >= 0; --k)
-                    if (slot >= 0 && b->components[k].id == slot && !b->components[k].folder.empty())
-                        RemoveFoldersBelow(f + WithSeparator(b->components[k].folder.view()), f);
+        if (listed) {
+            // The folders the installation made, when empty: the player's keep theirs.
+            std::vector<std::string> folders;
+            for (const std::string& rel : list.folders) folders.push_back(rel == "." ? f : f + rel);
+            SortInnermostFirst(folders);
+            for (const std::string& folder : folders)
+                if (guard.MayRemoveFolder(folder)) platform::RemoveDirectory(folder);
+            SortInnermostFirst(list.above);
+            for (const std::string& folder : list.above)
+                if (guard.MayRemoveFolderAbove(folder)) platform::RemoveDirectory(folder);
+        } else {
+            if (const InstallBlock* b = LastInstallBlock())
+                for (int32_t slot : recordIds)
+                    for (int k = b->lastComponent; k >= 0; --k)
+                        if (slot >= 0 && b->components[k].id == slot && !b->components[k].folder.empty())
+                            RemoveFoldersBelow(f + WithSeparator(b->components[k].folder.view()), f, &guard);
+            if (guard.MayRemoveFolder(f)) platform::RemoveDirectory(f);
+        }
         platform::DeleteFile(RecordPath());
+        platform::DeleteFile(RecordListPath());
         if (nt5 || vista) RemoveFoldersBelow(RecordFolder(), RecordBase(*this));
-        platform::DeleteFile(DesktopLink(*this));
-        RemoveDirectoryChain(f);
         return;
     }
 
@@ -287,15 +362,23 @@ void SetupController::PostInstallActions() {
     const std::string gameLink = s + app + ".lnk";
     // The game starts in its own folder on every system (it tidies its current folder).
     CreateShortcut(game, gameLink, "", "", d, game, 0);
+    madeLinks.push_back(gameLink);
     if (GetOption(kOptionExecute)) platform::ShellExecute(vista ? game : gameLink, d);
     if (readmeOption) {
         const std::string readme = d + std::string(readmeFile.view());
         const std::string readmeLink = s + SJ("お読み下さい.lnk");
         CreateShortcut(readme, readmeLink, "", "", d, readme, 0);
+        madeLinks.push_back(readmeLink);
         if (GetOption(kOptionReadme)) platform::ShellExecute(readmeLink, d);
     }
     const std::string uninstaller = d + std::string(setupExe.view());
     CreateShortcut(uninstaller, s + "Uninstall.lnk", "", "", d, uninstaller, 0);
-    if (GetOption(kOptionShortcut)) CreateShortcut(game, DesktopLink(*this), "", "", d, game, 0);
+    madeLinks.push_back(s + "Uninstall.lnk");
+    if (GetOption(kOptionShortcut)) {
+        CreateShortcut(game, DesktopLink(*this), "", "", d, game, 0);
+        madeLinks.push_back(DesktopLink(*this));
+    }
+    // The list first: a record is never without it.
+    WriteInstalledList();
     WriteInstallRecord();
 }

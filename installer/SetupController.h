@@ -3,10 +3,12 @@
 // paths and the launch hand-over.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "installer/InstallRecordList.h"
 #include "installer/SetupHotSpots.h"
 #include "installer/SetupImageBuffer.h"
 #include "installer/SetupPage.h"
@@ -14,6 +16,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "installer/SetupTokenizer.h"
+
+class RemovalGuard;
 
 enum SetupState : int32_t {
     kStateBeforeStart = 0,
@@ -149,6 +153,11 @@ public:
     std::string RecordPath() const;
     std::string ComposeInstallRecord() const;
     int WriteInstallRecord();
+    // The installed-files list beside the record (see InstallRecordList.h).
+    std::string RecordListPath() const;
+    InstallRecordList ComposeInstalledList() const;
+    int WriteInstalledList();
+    bool ReadInstalledList(InstallRecordList* list) const;
     std::string StartMenuFolder() const;
 
     // One file to copy (or delete): its source and its path below the destination folder.
@@ -173,6 +182,12 @@ public:
     SetupPage progressPage;
     // The installer files this run put into the destination folder (removed on failure).
     std::vector<std::string> copiedInstallerFiles;
+    // The folders this run created, outermost first, and the shortcuts it made: with the
+    // copied files they make the installed-files list.
+    std::vector<std::string> madeFolders;
+    std::vector<std::string> madeLinks;
+    // Where the uninstallation may delete (set when its list is built).
+    std::shared_ptr<const RemovalGuard> removalGuard;
     std::array<int32_t, 10> recordIds{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     // --- system

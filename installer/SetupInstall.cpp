@@ -3,10 +3,12 @@
 // uninstallation runs through the same list and progress page.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "installer/SetupController.h"
+#include "installer/SetupInstallGuard.h"
 #include "installer/SetupMain.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
@@ -64,43 +66,69 @@ void SetupController::ClearFileList() {
 // Appends every file of folder (ending in "\"); relative is the path kept below the
 // destination. False when the folder cannot be listed.
 static bool ListFolder(SetupController& c, const std::string& folder, const std::string& relative, int32_t id,
-                       int32_t* componentSize, bool skipSaveFiles) {
+                       int32_t* componentSize) {
     std::vector<platform::FindData> found;
     if (!platform::FindFiles(folder + "*.*", &found)) return false;
     for (const platform::FindData& f : found) {
         if (f.directory) continue;
-        if (skipSaveFiles) {
-            bool keep = false;
-            for (const SetupPath& s : c.saveFiles)
-                if (!s.empty() && EqualsNoCase(s.view(), f.name)) keep = true;
-            if (keep) continue;
-        }
         c.fileList.push_back({folder + f.name, relative + f.name, id});
         if (componentSize) *componentSize += int32_t(f.size);
     }
     return true;
 }
 
-int SetupController::BuildFileList() {
-    if (uninstallMode) {
-        const bool skip = !GetOption(kOptionSaveData);
-        const std::string root = WithSeparator(installRoot.view());
-        if (root.empty()) return 0;
-        if (const InstallBlock* b = LastInstallBlock()) {
-            for (int32_t slot : recordIds) {
-                if (slot < 0) continue;
-                for (int k = b->lastComponent; k >= 0; --k) {
-                    const SetupComponent& comp = b->components[k];
-                    if (comp.id != slot) continue;
-                    const std::string rel = WithSeparator(comp.folder.view());
-                    if (!ListFolder(*this, root + rel, rel, comp.id, nullptr, skip)) return 0;
+// The uninstallation's list. With the installed-files list: the files the installation
+// left that are still as it left them. Without one (a record from elsewhere): the files
+// the script's disc-1 components hold, where they lie in the recorded folder. Either way
+// only what the guard allows.
+static int BuildUninstallList(SetupController& c) {
+    const std::string root = WithSeparator(c.installRoot.view());
+    if (root.empty()) return 0;
+    auto guard = std::make_shared<const RemovalGuard>(root);
+    c.removalGuard = guard;
+    const bool skipSaves = !c.GetOption(kOptionSaveData);
+    const auto isSave = [&c](std::string_view path) {
+        const std::string name = BaseName(path);
+        for (const SetupPath& s : c.saveFiles)
+            if (!s.empty() && EqualsNoCase(s.view(), name)) return true;
+        return false;
+    };
+    const auto add = [&](const std::string& relative, int32_t id) {
+        if (skipSaves && isSave(relative)) return;
+        const std::string path = root + relative;
+        if (guard->MayDeleteFile(path)) c.fileList.push_back({path, relative, id});
+    };
+    InstallRecordList list;
+    if (c.ReadInstalledList(&list)) {
+        for (const InstalledFile& f : list.files) {
+            platform::FileStamp now;
+            // Changed or replaced since: the player's now.
+            if (!platform::GetFileStamp(root + f.path, &now) || now.size != f.size || now.modified != f.modified) continue;
+            add(f.path, 0);
+        }
+    } else if (const InstallBlock* b = c.LastInstallBlock()) {
+        const std::string source = WithSeparator(WithSeparator(c.launchFolder.view()) + std::string(c.filePath.view()));
+        for (int32_t slot : c.recordIds) {
+            if (slot < 0 || slot >= 50) continue;  // other discs' files cannot be named here
+            for (int k = b->lastComponent; k >= 0; --k) {
+                const SetupComponent& comp = b->components[k];
+                if (comp.id != slot) continue;
+                const std::string rel = WithSeparator(comp.folder.view());
+                // Started from the game folder itself, the "source" would name everything there.
+                std::vector<platform::FindData> found;
+                if (guard->Holds(source + rel) || !platform::FindFiles(source + rel + "*.*", &found)) continue;
+                for (const platform::FindData& f : found) {
+                    platform::FileStamp now;
+                    if (!f.directory && platform::GetFileStamp(root + rel + f.name, &now)) add(rel + f.name, comp.id);
                 }
             }
-        } else if (!ListFolder(*this, root, std::string(), 0, nullptr, skip)) {
-            return 0;
         }
-        return fileList.empty() ? 0 : 1;
     }
+    return c.fileList.empty() ? 0 : 1;
+}
+
+int SetupController::BuildFileList() {
+    if (uninstallMode) return BuildUninstallList(*this);
 
     spaceTotal = 0;
     // Recomputed for each list, so a component deselected since the last build asks for no disc.
@@ -128,7 +156,7 @@ int SetupController::BuildFileList() {
             discFlags |= comp.id < 100 ? 1 : 16;
         } else {
             const std::string rel = WithSeparator(comp.folder.view());
-            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size, false)) {
+            if (!ListFolder(*this, WithSeparator(source) + rel, rel, comp.id, &comp.size)) {
                 listFailed = 1;
                 return 0;
             }
@@ -147,7 +175,7 @@ static void AddDiscFiles(SetupController& c, char drive, int32_t low, int32_t hi
         if (!comp.selected || comp.id < low || comp.id > high) continue;
         const std::string rel = WithSeparator(comp.folder.view());
         // A disc folder that cannot be listed would leave the installation incomplete.
-        if (!ListFolder(c, base + rel, rel, comp.id, &comp.size, false)) c.listFailed = 1;
+        if (!ListFolder(c, base + rel, rel, comp.id, &comp.size)) c.listFailed = 1;
     }
 }
 
@@ -163,12 +191,12 @@ int SetupController::CreateInstallFolders() {
             const SetupComponent& comp = b->components[k];
             if (!comp.selected || comp.id < 0) continue;
             const std::string rel = WithSeparator(comp.folder.view());
-            if (!CreateDirectoryChain(d + rel)) return 0;
+            if (!CreateDirectoryChain(d + rel, &madeFolders)) return 0;
             handled = 1;
         }
         if (handled) return 1;
     }
-    return CreateDirectoryChain(d);
+    return CreateDirectoryChain(d, &madeFolders);
 }
 
 int SetupController::SetupProgressPage(int mode) {
@@ -205,6 +233,8 @@ int SetupController::StartInstall(int32_t success, int32_t failure) {
     failurePage = failure;
     g_Disc2Done = g_Disc3Done = 0;
     copiedInstallerFiles.clear();
+    madeFolders.clear();
+    madeLinks.clear();
     int r;
     if (!uninstallMode) {
         if (!CreateInstallFolders()) return 0;
@@ -355,7 +385,8 @@ int SetupController::DeleteStep() {
     if (fileList.empty() || installRoot.empty()) return 0;
     if (position >= int32_t(fileList.size())) state = kStateListDone;
     if (state == kStateCopyDisc1) {
-        platform::DeleteFile(fileList[std::size_t(position)].source);
+        const std::string& path = fileList[std::size_t(position)].source;
+        if (removalGuard && removalGuard->MayDeleteFile(path)) platform::DeleteFile(path);
         ++position;
     }
     overallPercent = state == kStateListDone ? 100 : int32_t(int64_t(position) * 100 / int64_t(fileList.size()));
@@ -405,6 +436,12 @@ int SetupController::DrawProgress() {
     return 1;
 }
 
+// Only the folders this run made, innermost first, and only when empty: a folder the
+// player had, and the folders above it, stay.
+static void RemoveMadeFolders(const SetupController& c) {
+    for (auto it = c.madeFolders.rbegin(); it != c.madeFolders.rend(); ++it) platform::RemoveDirectory(*it);
+}
+
 int SetupController::RollbackInstall() {
     if (copySource) platform::CloseFile(copySource);
     if (copyDest) platform::CloseFile(copyDest);
@@ -413,12 +450,7 @@ int SetupController::RollbackInstall() {
     // Never through an empty destination: the names would resolve against the current folder.
     if (d.empty()) return 0;
     for (auto it = fileList.rbegin(); it != fileList.rend(); ++it) platform::DeleteFile(d + it->relative);
-    if (const InstallBlock* b = LastInstallBlock())
-        for (int k = b->lastComponent; k >= 0; --k) {
-            const SetupComponent& comp = b->components[k];
-            if (!comp.selected || comp.folder.empty()) continue;
-            RemoveDirectoryChain(d + WithSeparator(comp.folder.view()));
-        }
+    RemoveMadeFolders(*this);
     return 1;
 }
 
@@ -437,25 +469,11 @@ static void LeaveInstallFolder(const SetupController& c) {
 int SetupController::DeleteInstalledFiles() {
     if (setupExe.empty() || installRoot.empty()) return 0;
     LeaveInstallFolder(*this);
+    // Only what was put there: files that were in the folder before, and what the player
+    // added since, stay. An uninstallation's files went one by one through its list.
     if (!uninstallMode) {
-        // A failed installation removes only what it put there: files that were in the
-        // chosen folder before stay.
         for (const std::string& f : copiedInstallerFiles) platform::DeleteFile(f);
         copiedInstallerFiles.clear();
-        return 1;
-    }
-    const std::string folder = WithSeparator(installRoot.view());
-    if (folder.size() <= 3) return 0;  // never empty a whole drive
-    std::vector<platform::FindData> found;
-    platform::FindFiles(folder + "*.*", &found);
-    const bool keepSaves = !GetOption(kOptionSaveData);
-    for (const platform::FindData& f : found) {
-        if (f.directory) continue;
-        bool keep = false;
-        if (keepSaves)
-            for (const SetupPath& s : saveFiles)
-                if (!s.empty() && EqualsNoCase(s.view(), f.name)) keep = true;
-        if (!keep) platform::DeleteFile(folder + f.name);
     }
     return 1;
 }
@@ -468,8 +486,8 @@ void SetupController::FinishInstall(int success) {
         if (!uninstallMode) {
             RollbackInstall();
             DeleteInstalledFiles();
-            const std::string d = DestinationFolder();
-            if (!d.empty()) RemoveDirectoryChain(d);
+            RemoveMadeFolders(*this);  // again: the installer's copies are gone now
+            madeFolders.clear();
             const int32_t w = paneRect.right - paneRect.left, h = paneRect.bottom - paneRect.top;
             images[3].CopyToPicture(images[0], paneRect.left, paneRect.top, w, h, paneRect.left, paneRect.top);
             images[0].Tint(paneRect.left, paneRect.top, w, h, windowTint);

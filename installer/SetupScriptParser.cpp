@@ -88,6 +88,16 @@ private:
     // the directive, so nothing is cut or written past a table.
     bool TooMany() { return Error("登録数が上限を超えています", current_); }
     bool TooLong() { return Error("指定された文字列が長すぎます", current_); }
+    // A name joined to a folder that would lead out of it.
+    bool BadPath() { return Error("パスの指定が不正です", current_); }
+    template <std::size_t N>
+    bool StorePath(FixedText<N>& field, std::string_view name) {
+        return StaysInsideFolder(name) ? Store(field, name) : BadPath();
+    }
+    template <std::size_t N>
+    bool StoreNextPath(FixedText<N>& field) {
+        return StorePath(field, Next());
+    }
 
     template <std::size_t N>
     bool Store(FixedText<N>& field, std::string_view text) {
@@ -124,23 +134,30 @@ private:
     bool Reduce() { return c_.reduce = 1, true; }
     bool PresetOnly() { return c_.presetOnly = 1, true; }
     bool FilePath() { return StoreNext(c_.filePath); }
-    bool Application() { return StoreNext(c_.applicationName); }
-    bool ExeFile() { return StoreNext(c_.exeFile); }
-    bool InfoFile() { return StoreNext(c_.infoFile); }
-    bool Readme() { return StoreNext(c_.readmeFile); }
-    bool SetupExe() { return StoreNext(c_.setupExe); }
+    // The product name names the start-menu folder, so it is a path too.
+    bool Application() { return StoreNextPath(c_.applicationName); }
+    bool ExeFile() { return StoreNextPath(c_.exeFile); }
+    bool InfoFile() { return StoreNextPath(c_.infoFile); }
+    bool Readme() { return StoreNextPath(c_.readmeFile); }
+    bool SetupExe() { return StoreNextPath(c_.setupExe); }
     bool SaveFile() {
         const std::string name = Next();
         if (!c_.saveFolder.empty()) return true;
         for (auto& slot : c_.saveFiles)
-            if (slot.empty()) return Store(slot, name);
+            if (slot.empty()) return StorePath(slot, name);
         return true;  // at most ten are kept
     }
     bool SaveFolder() {
         const std::string name = Next();
-        return c_.saveFolder.empty() ? Store(c_.saveFolder, name) : true;
+        return c_.saveFolder.empty() ? StorePath(c_.saveFolder, name) : true;
     }
-    bool AddPath() { return c_.installSubFolder.Append(Next()) ? true : TooLong(); }
+    bool AddPath() {
+        const std::string part = Next();
+        if (!StaysInsideFolder(part)) return BadPath();
+        if (!c_.installSubFolder.Append(part)) return TooLong();
+        // Parts are joined as they are: "." and "." make "..".
+        return StaysInsideFolder(c_.installSubFolder.view()) ? true : BadPath();
+    }
     bool Volume() {
         for (auto& label : c_.discLabels)
             if (label.empty()) return StoreNext(label);
@@ -460,7 +477,7 @@ private:
         if (!StoreNext(comp.name) || !Store(comp.help, c_.ResolveText(Next()))) return drop();
         const std::string folder = Next();
         if (EqualsNoCase(folder, "#ENDCUSTOM")) return true;
-        if (!Store(comp.folder, folder)) return drop();
+        if (!StorePath(comp.folder, folder)) return drop();
         Next();  // the closing word, not compared
         return true;
     }

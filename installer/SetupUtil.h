@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -17,11 +18,16 @@ std::string WithSeparator(std::string_view path);
 // The path without its trailing separators.
 std::string_view WithoutSeparator(std::string_view path);
 
+// Whether a name joined to a folder stays inside it: not absolute (no drive, no leading
+// separator) and without a ".." step; "/" separates as "\" does.
+bool StaysInsideFolder(std::string_view relative);
+
 // 1 when the path is absolute ("X:\..."), optionally quoted, without forbidden
 // characters or doubled backslashes, and ends within 260 characters.
 int IsValidPath(std::string_view path);
 // Creates every folder along the path up to its last "\"; 0 when the path is invalid.
-int CreateDirectoryChain(std::string_view path);
+// made, when given, gets the folders this call created (without a trailing "\").
+int CreateDirectoryChain(std::string_view path, std::vector<std::string>* made = nullptr);
 // Removes the folders along the path from the deepest upwards, stopping at the first
 // that cannot be removed; 0 when the path is invalid.
 int RemoveDirectoryChain(std::string_view path);

@@ -65,6 +65,22 @@ std::string_view WithoutSeparator(std::string_view path) {
     return path;
 }
 
+bool StaysInsideFolder(std::string_view relative) {
+    if (relative.size() >= 2 && relative[1] == ':') return false;
+    if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && platform::IsSjisLeadByte(uint8_t(relative[i])) && i + 1 < relative.size()) {
+            ++i;  // a trail byte 0x5C is no separator
+            continue;
+        }
+        if (i < relative.size() && relative[i] != '\\' && relative[i] != '/') continue;
+        if (relative.substr(start, i - start) == "..") return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 int IsValidPath(std::string_view path) {
     // A path must end within 260 characters.
     const std::size_t nul = path.find('\0');
@@ -131,12 +147,13 @@ void DiscardInput(platform::WindowHandle window) {
     for (const platform::Message& k : keep) platform::PostMessage(k.window, k.message, k.wParam, k.lParam);
 }
 
-int CreateDirectoryChain(std::string_view path) {
+int CreateDirectoryChain(std::string_view path, std::vector<std::string>* made) {
     if (!IsValidPath(path)) return 0;
     if (!path.empty() && path.front() == '"') path = path.substr(1, path.size() - 2);
     if (path.size() <= 3) return 1;  // a bare drive root
     for (std::size_t i = 3; i < path.size(); ++i) {
-        if (path[i] == '\\') platform::CreateDirectory(path.substr(0, i));  // existing folders fail harmlessly
+        // Existing folders fail harmlessly.
+        if (path[i] == '\\' && platform::CreateDirectory(path.substr(0, i)) && made) made->emplace_back(path.substr(0, i));
         if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) ++i;
     }
     return 1;

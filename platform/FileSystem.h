@@ -44,6 +44,17 @@ bool DeleteFile(std::string_view path);
 bool CreateDirectory(std::string_view path);
 bool RemoveDirectory(std::string_view path);  // fails when not empty
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+
+// The host path of an existing file or folder with ".", ".." and every symbolic link
+// resolved ("" when it does not exist): what a deletion there would really reach.
+std::string ResolvedNativePath(std::string_view path);
+// The size and modification time (nanoseconds) of a file or link itself (a link is not
+// followed); false for a folder or nothing.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+};
+bool GetFileStamp(std::string_view path, FileStamp* stamp);
 // Replaces `to` with `from` in one step (the last move of a safe save).
 bool ReplaceFile(std::string_view from, std::string_view to);
 

@@ -273,6 +273,19 @@ bool CreateDirectory(std::string_view path) { return mkdir(NativePath(path).c_st
 
 bool RemoveDirectory(std::string_view path) { return rmdir(NativePath(path).c_str()) == 0; }
 
+std::string ResolvedNativePath(std::string_view path) {
+    char buf[PATH_MAX];
+    return realpath(NativePath(path).c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool GetFileStamp(std::string_view path, FileStamp* stamp) {
+    struct stat st{};
+    if (lstat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    stamp->size = uint64_t(st.st_size);
+    stamp->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     const std::string src = NativePath(from), dst = NativePath(to);
     struct stat st{};

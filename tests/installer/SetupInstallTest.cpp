@@ -320,6 +320,27 @@ TEST_F(SetupInstall, AFailedCopyIsRolledBackAndLeavesEarlierFiles) {
     EXPECT_EQ(Get("dest\\a.bin"), "later");
 }
 
+// A failed installation removes the folders it made, and not the empty folder of the
+// player's that it installed into.
+TEST_F(SetupInstall, AFailedInstallationRemovesOnlyTheFoldersItMade) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}, {20, "data", 1}});
+    platform::CreateDirectory(root_ + "\\mine");
+    c.installRoot.Assign(root_ + "\\mine\\games\\tovu\\");
+    Put("disc1\\src\\a.bin", "a");
+    platform::CreateDirectory(root_ + "\\disc1\\src\\data");
+    Put("disc1\\src\\data\\b.bin", "b");
+    ASSERT_EQ(c.BuildFileList(), 1);
+    ASSERT_TRUE(platform::DeleteFile(c.fileList.back().source));
+    ASSERT_EQ(c.StartInstall(30, 31), 1);
+    int r = 1;
+    for (int n = 0; n < 10 && r == 1 && c.state != kStateListDone; ++n) r = c.InstallTick();
+    ASSERT_EQ(r, 0);
+    c.FinishInstall(0);
+    EXPECT_FALSE(Exists("mine\\games"));
+    EXPECT_TRUE(platform::DirectoryExists(root_ + "\\mine"));
+}
+
 TEST_F(SetupInstall, EscapeDuringTheCopyAsksAndYesRemovesTheCopy) {
     SetupController& c = *c_;
     Script(c, {{0, "", 1}});
@@ -513,6 +534,22 @@ TEST_P(SetupUninstall, InstallShortcutsRecordThenUninstall) {
 
 INSTANTIATE_TEST_SUITE_P(SaveData, SetupUninstall, ::testing::Values(0, 1));
 
+// Without the installed-files list, an uninstaller started from the game folder itself
+// (the script's source folder is then the game folder) takes no names from there.
+TEST_F(SetupInstall, WithoutTheListTheGameFolderIsNoSourceOfNames) {
+    SetupController& c = *c_;
+    Script(c, {{0, "", 1}});
+    platform::CreateDirectory(root_ + "\\dest");
+    Put("dest\\tovu", "game");
+    Put("dest\\notes.txt", "mine");
+    c.uninstallMode = 1;
+    c.recordIds[0] = 0;
+    c.launchFolder.Assign(root_ + "\\dest\\");
+    c.filePath.Assign("");
+    EXPECT_EQ(c.BuildFileList(), 0);
+    EXPECT_TRUE(c.fileList.empty());
+}
+
 TEST_F(SetupInstall, AnEmptyUninstallListShowsTheFailurePage) {
     SetupController& c = *c_;
     Script(c, {{0, "", 1}});
@@ -681,7 +718,7 @@ protected:
         std::vector<std::string> files;
         const fs::path home = native_ + "/home";
         for (const auto& e : fs::recursive_directory_iterator(home))
-            files.push_back(fs::relative(e.path(), home).string() + (e.is_directory() ? "/" : ""));
+            files.push_back(e.path().lexically_relative(home).string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -737,7 +774,105 @@ TEST_F(SetupWholeRun, ReinstallsIntoTheRecordedFolderAfterItWasDeleted) {
                                                 "games/tovu/install.ist",   "games/tovu/tovu"};
     EXPECT_EQ(HomeFiles(), installed);
     EXPECT_EQ(RecordHead(), "\"C:\\games\\tovu\\\"\r\n20 0 ");
+
+    // The uninstallation removes the folders the installation made, the one above too.
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_EQ(HomeFiles(), std::vector<std::string>{});
 }
+
+// A record edited to name the home folder (through the root drive, or through ".."), a
+// special folder or a folder above one, or a folder of the player's, each holding a file
+// named like the game: nothing of the player's goes. Some of the files are copies of
+// installed ones with their very size and time.
+TEST_F(SetupWholeRun, AnEditedRecordDeletesNothingOutsideWhatWasInstalled) {
+    namespace fs = std::filesystem;
+    Disc(Script("mytovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    const std::string record = root_ + "\\data\\Quor\\tovu.inf";
+    std::string original;
+    ASSERT_TRUE(platform::ReadWholeFile(record, &original));
+    const std::string rest = original.substr(original.find("\r\n"));
+    const auto copyOf = [this](const std::string& installed, const std::string& to) {
+        const fs::path from = native_ + "/home/mytovu/" + installed, dest = native_ + "/" + to;
+        fs::copy_file(from, dest, fs::copy_options::overwrite_existing);
+        fs::last_write_time(dest, fs::last_write_time(from));
+    };
+    Put("home\\.bashrc", "alias ls='ls -F'");
+    Put("home\\notes.txt", "mine");
+    Put("home\\tovu.lnk", "my link");
+    copyOf("tovu", "home/tovu");
+    platform::CreateDirectory(root_ + "\\home\\voice");
+    copyOf("voice/data.pak", "home/voice/data.pak");
+    platform::CreateDirectory(root_ + "\\home\\docs");
+    Put("home\\docs\\tovu", "another program");
+    Put("home\\docs\\letter.txt", "dear");
+    Put("home\\docs\\install", "not an installer");
+    platform::CreateDirectory(root_ + "\\home\\docs\\voice");
+    Put("home\\docs\\voice\\data.pak", "PAK");  // the same size, but not the same time
+    copyOf("tovu", "desktop/tovu");
+    Put("desktop\\notes.txt", "mine");
+    copyOf("tovu", "tovu");
+    const std::vector<std::string> before = HomeFiles();
+
+    const std::string homeByRoot = platform::WindowsPathFromNative(native_ + "/home") + "\\";
+    ASSERT_EQ(homeByRoot.substr(0, 3), "Z:\\");
+    for (const std::string& folder : {homeByRoot, std::string("C:\\probe\\..\\"), std::string("C:\\docs\\"),
+                                      root_ + "\\desktop\\", root_ + "\\"}) {
+        const std::string edited = "\"" + folder + "\"" + rest;
+        platform::CreateDirectory(root_ + "\\data\\Quor");
+        ASSERT_TRUE(platform::WriteWholeFileAtomic(record, edited.data(), edited.size()));
+        Run(1);
+        EXPECT_EQ(HomeFiles(), before) << folder;
+        for (const char* kept : {"desktop\\tovu", "desktop\\notes.txt", "tovu"}) EXPECT_TRUE(Exists(kept)) << folder << kept;
+    }
+}
+
+// A component folder replaced by a link to a folder elsewhere: nothing is deleted through it.
+TEST_F(SetupWholeRun, UninstallFollowsNoLinkOutOfTheGameFolder) {
+    namespace fs = std::filesystem;
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    const fs::path home = native_ + "/home";
+    fs::rename(home / "tovu/voice", home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", home / "tovu/voice");
+    Put("home\\elsewhere\\mine.ogg", "my voice");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_EQ(HomeFiles(), (std::vector<std::string>{"elsewhere/", "elsewhere/data.pak", "elsewhere/mine.ogg", "tovu/",
+                                                     "tovu/voice"}));
+}
+
+// Files the player put into the game folder and into a component folder after installing
+// are the player's: the uninstallation leaves them and the folders holding them. Without
+// the installed-files list (a record made elsewhere) only the files the script's
+// components hold on the disc go, where they lie in the recorded folder.
+class SetupUninstallKeeps : public SetupWholeRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SetupUninstallKeeps, ThePlayersFilesInTheGameAndComponentFolders) {
+    const bool withList = GetParam();
+    Disc(Script("tovu", "voice"), "voice");
+    EXPECT_EQ(Run(3), 0);
+    ASSERT_TRUE(Exists("home\\tovu\\voice\\data.pak"));
+    if (!withList) platform::DeleteFile(root_ + "\\data\\Quor\\tovu.inf.files");
+    ASSERT_EQ(Exists("data\\Quor\\tovu.inf.files"), withList);
+    Put("home\\tovu\\notes.txt", "mine");
+    Put("home\\tovu\\voice\\mine.ogg", "my voice");
+    platform::CreateDirectory(root_ + "\\home\\tovu\\mods");
+    Put("home\\tovu\\mods\\tovu", "a file named like the game");
+
+    EXPECT_EQ(Run(1), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    std::vector<std::string> kept = {"tovu/",        "tovu/mods/",        "tovu/mods/tovu", "tovu/notes.txt",
+                                     "tovu/voice/", "tovu/voice/mine.ogg"};
+    if (!withList) kept.insert(kept.begin() + 1, {"tovu/install", "tovu/install.cwl", "tovu/install.ist"});
+    EXPECT_EQ(HomeFiles(), kept);
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\Quor\\tovu.inf"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\data\\applications\\Quor"));
+    EXPECT_FALSE(platform::FileExists(root_ + "\\desktop\\Tovu.lnk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(List, SetupUninstallKeeps, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Listed" : "RecordFromElsewhere"; });
 
 // The root offered after a stale record: the recorded folder without the sub-folder the
 // destination adds again, or the default when the folder page would refuse it.

@@ -124,6 +124,50 @@ TEST(SetupScriptParser, LimitsOfTheRecordsRefuseTheScriptNamingTheDirective) {
     EXPECT_EQ(r->boxes.entries[0].caption, "#EXIT");
 }
 
+// Names the installer joins to its folders must stay inside them: a ".." step or an
+// absolute path is refused with the box of the directive that gave it.
+TEST(SetupScriptParser, PathsThatLeaveTheirFolderAreRefusedNamingTheDirective) {
+    const auto block = [](const std::string& custom) {
+        return "#PAGE 10 I #MENU #EXIT Q H #ENDMENU #INSTALL T S #PRESET P PH #ENDPRESET " + custom +
+               " #ENDINSTALL #ENDPAGE\n";
+    };
+    struct Case {
+        std::string script;
+        const char* caption;
+    } refused[] = {
+        {Script("", block("#CUSTOM 0 C CH ..\\..\\..\\outside\\pwn end")), "#CUSTOM"},
+        {Script("", block("#CUSTOMEX 1 10 C CH voice\\..\\..\\x end")), "#CUSTOMEX"},
+        {Script("", block("#CUSTOMEX2 1 10 C CH ../outside end")), "#CUSTOMEX2"},
+        {Script("", block("#CUSTOM 0 C CH C:\\outside end")), "#CUSTOM"},
+        {Script("#ADDPATH ..\\outside"), "#ADDPATH"},
+        {Script("#ADDPATH tovu #ADDPATH \\outside"), "#ADDPATH"},
+        {Script("#ADDPATH . #ADDPATH .\\outside"), "#ADDPATH"},
+        {Script("#INFOFILE ..\\..\\outside\\x.inf"), "#INFOFILE"},
+        {Script("#INFOFILE /etc/x.inf"), "#INFOFILE"},
+        {Script("#APPLICATION ..\\..\\outside"), "#APPLICATION"},
+        {Script("#SAVEFOLDER ..\\..\\outside"), "#SAVEFOLDER"},
+        {Script("#SAVEFOLDER save\\..\\.."), "#SAVEFOLDER"},
+        {Script("#SAVEFILE ..\\x.sav"), "#SAVEFILE"},
+        {Script("#EXEFILE ..\\bin\\sh"), "#EXEFILE"},
+        {Script("#README ..\\x.txt"), "#README"},
+        {Script("#SETUPEXE ..\\install"), "#SETUPEXE"},
+    };
+    for (const Case& c : refused) {
+        auto p = Parse(c.script);
+        EXPECT_EQ(p->result, 0) << c.script;
+        ASSERT_EQ(p->boxes.entries.size(), 1u) << c.script;
+        EXPECT_EQ(p->boxes.entries[0].text, SJ("パスの指定が不正です")) << c.script;
+        EXPECT_EQ(p->boxes.entries[0].caption, c.caption) << c.script;
+        EXPECT_EQ(p->boxes.entries[0].flags, platform::MB_ICONERROR);
+    }
+    // Dots inside names, and a folder ending in a character whose trail byte is "\", stay.
+    auto ok = Parse(Script("#ADDPATH quor\\..tovu #SAVEFOLDER save..d #INFOFILE tovu..inf #APPLICATION \"Tovu ..2\"",
+                           block("#CUSTOM 0 C CH ゲーム表..\\voice end")));
+    EXPECT_EQ(ok->result, 1);
+    EXPECT_TRUE(ok->boxes.entries.empty());
+    EXPECT_EQ(ok->c->pages[0].install->components[0].folder, SJ("ゲーム表..\\voice"));
+}
+
 TEST(SetupScriptParser, SetColorOutOfRangeWarnsKeepsTheOldColourAndGoesOn) {
     auto p = Parse(Script("#SETCOLOR SELECT 1 2 3\n#SETCOLOR menu 256 0 0\n#SETCOLOR WINDOW 16 32 48\n"
                           "#SETCOLOR CURSOR 1 2 3"));
