@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "ClockServices.h"
 #include "DemoStoryProgram.h"
@@ -135,7 +136,12 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static ClockServices* clock = new ClockServices;
-    static SaveData* save = new SaveData;
+    // Saves the program makes are taken in memory: nothing is scrambled or written.
+    static SaveData* save = [] {
+        auto* s = new SaveData;
+        s->writeHook = [](const std::string&, const uint8_t*, size_t) { return 1; };
+        return s;
+    }();
     static Scenario* sc = [] {
         Scenario* s = new Scenario;
         s->SetServices(clock);
