@@ -191,7 +191,7 @@ int32_t AppContext::ImageExists(const char* name) {
         return 0;
     if (looseImages == 1)
         return Readable(Cat(imageFolder, name, ".bmp")) || Readable(Cat(imageFolder, name, ".cwp")) ? 1 : 0;
-    return imageArchive.FindByName((std::string(name) + ".cwp").c_str()) >= 0 ? 1 : 0;
+    return imageArchive.EntryIntact(imageArchive.FindByName((std::string(name) + ".cwp").c_str())) ? 1 : 0;
 }
 
 int32_t AppContext::LoadImage(Surface* surface, const char* name) {
@@ -199,17 +199,21 @@ int32_t AppContext::LoadImage(Surface* surface, const char* name) {
         return 0;
     surface->Destroy();
     CwpCodec codec;
-    if (looseImages == 1) {
-        if (codec.LoadFile(surface, Cat(imageFolder, name, ".cwp").c_str()) == 0 ||
-            codec.LoadFile(surface, Cat(imageFolder, name, ".bmp").c_str()) == 0)
-            return 1;
+    const auto missing = [&] {
         surface->Destroy();
         const std::string text = std::string(kTextMissingImageHead) + name + kTextMissingImageTail;
         platform::MessageBox(0, text.c_str(), caption.c_str(), platform::MB_ICONWARNING);
         return 0;
+    };
+    if (looseImages == 1) {
+        if (codec.LoadFile(surface, Cat(imageFolder, name, ".cwp").c_str()) == 0 ||
+            codec.LoadFile(surface, Cat(imageFolder, name, ".bmp").c_str()) == 0)
+            return 1;
+        return missing();
     }
     MemoryFile entry;
-    if (imageArchive.ReadByNameToFile((std::string(name) + ".cwp").c_str(), &entry) == 0) {
+    const std::string entryName = std::string(name) + ".cwp";
+    if (imageArchive.ReadByNameToFile(entryName.c_str(), &entry) == 0) {
         // A damaged entry is a failed load, not a success with an empty picture.
         if (codec.LoadStream(surface, &entry) == 0)
             return 1;
@@ -219,6 +223,10 @@ int32_t AppContext::LoadImage(Surface* surface, const char* name) {
     if (codec.LoadFile(surface, Cat(imageFolder, name, ".bmp").c_str()) == 0 ||
         codec.LoadFile(surface, Cat(imageFolder, name, ".cwp").c_str()) == 0)
         return 1;
+    // An entry the archive lists but lost (a file cut short) is a picture that should be
+    // there: the player is told, as for a missing loose image.
+    if (imageArchive.FindByName(entryName.c_str()) >= 0)
+        return missing();
     surface->Destroy();
     return 0;
 }

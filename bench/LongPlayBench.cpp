@@ -4,12 +4,13 @@
 // memory is read at the start of each loop; after the first loop it should stay flat
 // (caches have fixed bounds).
 //
-// VELM_LONG_PLAY_MINUTES replaces the 30 minutes. Counters: loops, rss_loop1_kB (after the first loop), rss_last_kB, growth_per_loop_kB
+// VELM_LONG_PLAY_MINUTES replaces the 30 minutes (of both benchmarks). Counters: loops, rss_loop1_kB (after the first loop), rss_last_kB, growth_per_loop_kB
 // (the least-squares slope over the loops after the first), peak_kB, and
 // sanitizer_reports: files the sanitizers wrote (a program built with VELM_SANITIZE; point
 // VELM_DEMO_GAME at that build's demo/game folder).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -59,10 +60,23 @@ double Slope(const std::vector<int64_t>& y) {
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-void BM_LongPlay(benchmark::State& state) {
-    // VELM_LONG_PLAY_MINUTES shortens (or lengthens) the evening.
+// The whole evening's input: the logo, the loops, then the title's end.
+std::string EveningInput(int loops) {
+    std::string input = "3900 move 1 1\n";
+    const std::string loop = LoopInput();
+    for (int i = 0; i < loops; ++i) input += loop;
+    input += "+0 press F12\n+500 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+3000 move 1 1\n";
+    return input;
+}
+
+// VELM_LONG_PLAY_MINUTES shortens (or lengthens) the evening.
+int Minutes(const benchmark::State& state) {
     const char* asked = std::getenv("VELM_LONG_PLAY_MINUTES");
-    const int minutes = asked && std::atoi(asked) > 0 ? std::atoi(asked) : int(state.range(0));
+    return asked && std::atoi(asked) > 0 ? std::atoi(asked) : int(state.range(0));
+}
+
+void BM_LongPlay(benchmark::State& state) {
+    const int minutes = Minutes(state);
     std::string error;
     const fs::path game = bench::FreshGame("long_play", &error);
     if (game.empty()) {
@@ -70,11 +84,7 @@ void BM_LongPlay(benchmark::State& state) {
         return;
     }
     const int loops = int(uint64_t(minutes) * 60000 / kLoopMs);
-    std::string input = "3900 move 1 1\n";  // the logo, then the title
-    const std::string loop = LoopInput();
-    for (int i = 0; i < loops; ++i) input += loop;
-    input += "+0 press F12\n+500 press ESCAPE\n+300 press LEFT\n+200 press RETURN\n+3000 move 1 1\n";
-    platform::MeasuredRunSpec spec = bench::HeadlessRun(game, "0", input, "input.txt");
+    platform::MeasuredRunSpec spec = bench::HeadlessRun(game, "0", EveningInput(loops), "input.txt");
     spec.lineFileVariable = "VELM_HEADLESS_LOG";
     spec.sampleMark = "WM_KEYDOWN w=0x7b";
     spec.environment.push_back("ASAN_OPTIONS=log_path=" + (game / "sanitizer").string() + ":detect_leaks=1");
@@ -107,5 +117,37 @@ void BM_LongPlay(benchmark::State& state) {
     state.SetLabel("rss_kB per loop: " + samples);
 }
 BENCHMARK(BM_LongPlay)->ArgName("minutes")->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same evening played as a player's script plays it, with no log, capture or sound file
+// asked for: nothing the backend records may stay in memory. The peak of one loop's play is
+// set against the peak of the whole evening; growth_per_minute_kB is their difference per
+// minute of play beyond the first loop.
+void BM_LongPlayUnrecorded(benchmark::State& state) {
+    const int minutes = Minutes(state);
+    const int loops = std::max(2, int(uint64_t(minutes) * 60000 / kLoopMs));
+    std::string error;
+    const fs::path game = bench::FreshGame("long_play_unrecorded", &error);
+    if (game.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    platform::MeasuredRun shortRun, longRun;
+    for (auto _ : state) {
+        shortRun = platform::RunMeasured(bench::HeadlessRun(game, "0", EveningInput(1), "input.txt"));
+        longRun = platform::RunMeasured(bench::HeadlessRun(game, "0", EveningInput(loops), "input.txt"));
+        if (!shortRun.started || !longRun.started) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        state.SetIterationTime(longRun.wallMs / 1000.0);
+    }
+    state.counters["exit_code"] = longRun.exitCode;
+    state.counters["loops"] = loops;
+    state.counters["peak_one_loop_kB"] = double(shortRun.peakResidentKb);
+    state.counters["peak_kB"] = double(longRun.peakResidentKb);
+    state.counters["growth_per_minute_kB"] =
+        double(longRun.peakResidentKb - shortRun.peakResidentKb) / (double(loops - 1) * kLoopMs / 60000.0);
+}
+BENCHMARK(BM_LongPlayUnrecorded)->ArgName("minutes")->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

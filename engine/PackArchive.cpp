@@ -45,6 +45,7 @@ EngineError PackArchive::ClearIndex() {
     sourcePaths_.clear();
     names_.clear();
     entries_.clear();
+    refused_.clear();
     byName_.clear();
     capacity_ = count_ = cursor_ = 0;
     absolute_ = false;
@@ -170,10 +171,16 @@ EngineError PackArchive::ReadIndexChecked() {
     if (EngineError e = Read(region.data(), uint32_t(regionBytes))) return e;
     if (uint64_t(GetPosition()) != 4 + regionBytes) return kEngineErrorIo;  // the file shrank
     if (EngineError e = AllocateIndex(int32_t(n))) return e;
+    try {
+        refused_.assign(n, false);
+    } catch (const std::bad_alloc&) {
+        return kEngineErrorMemory;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         const char* p = region.data() + 12 * size_t(i);
         entries_[i] = PackEntry{Le32(p), Le32(p + 4), Le32(p + 8)};
-        if (uint64_t(entries_[i].offset) + entries_[i].size > fileSize) return kEngineErrorMemory;
+        // A file cut short loses only the entries whose data is gone.
+        refused_[i] = uint64_t(entries_[i].offset) + entries_[i].size > fileSize;
     }
     size_t at = size_t(tableBytes);
     for (uint32_t i = 0; i < n; ++i) {
@@ -211,6 +218,7 @@ EngineError PackArchive::ReadIndex() {
 
 EngineError PackArchive::ReadEntryData(int32_t index, void* buffer) {
     if (index < 0 || index >= count_) return kEngineErrorOpen;
+    if (!EntryIntact(index)) return kEngineErrorIo;
     const PackEntry& entry = entries_[index];
     if (entry.size == 0) return kEngineOk;
     if (!buffer) return kEngineErrorNullPointer;
@@ -370,6 +378,8 @@ EngineError PackArchive::GetEntryByName(const char* name, PackEntry* entry) cons
 }
 
 EngineError PackArchive::ReadToFile(int32_t index, MemoryFile* file) {
+    // Before the buffer is sized: a refused entry's size may be anything.
+    if (!EntryIntact(index)) return kEngineErrorIo;
     const uint32_t size = entries_[index].size;
     if (size > uint32_t(INT32_MAX)) return kEngineErrorMemory;
     file->SetBufferSize(int32_t(size));
@@ -398,6 +408,7 @@ EngineError PackArchive::ReadById(uint32_t id, void* buffer, uint32_t bufferSize
     if (!buffer) return kEngineErrorNullPointer;
     const int32_t i = FindById(id);
     if (i < 0) return kEngineErrorOpen;
+    if (!EntryIntact(i)) return kEngineErrorIo;  // its size is not to be trusted either
     if (bufferSize < entries_[i].size) return kEngineErrorBufferSmall;
     return ReadEntryData(i, buffer);
 }
@@ -407,6 +418,7 @@ EngineError PackArchive::ReadByName(const char* name, void* buffer, uint32_t buf
     if (!buffer || !name) return kEngineErrorNullPointer;
     const int32_t i = FindByName(name);
     if (i < 0) return kEngineErrorOpen;
+    if (!EntryIntact(i)) return kEngineErrorIo;  // its size is not to be trusted either
     if (bufferSize < entries_[i].size) return kEngineErrorPosition;
     return ReadEntryData(i, buffer);
 }
@@ -423,6 +435,11 @@ EngineError PackArchive::ReadPart(void* buffer, int32_t offset, uint32_t n) {
 
 const PackEntry* PackArchive::GetEntry(int32_t index) const {
     return index >= 0 && index < count_ ? &entries_[index] : nullptr;
+}
+
+bool PackArchive::EntryIntact(int32_t index) const {
+    if (index < 0 || index >= count_) return false;
+    return size_t(index) >= refused_.size() || !refused_[size_t(index)];
 }
 
 const char* PackArchive::GetEntryName(int32_t index) const {

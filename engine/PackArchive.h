@@ -15,8 +15,11 @@
 //
 // Reading keeps the index and the file open while this is the current archive (until it
 // is closed, another is opened, or the file is written or read by part through its
-// name); an entry read then only seeks and reads. The index is checked against the file when it is read: a damaged archive fails
-// to open and leaves no index behind, so later look-ups give the "no index" codes.
+// name); an entry read then only seeks and reads. The index is checked against the file
+// when it is read: a damaged index fails to open and leaves no index behind, so later
+// look-ups give the "no index" codes. With a sound index, an entry whose data lies
+// beyond the end of the file (a file cut short) is still found but refused: its reads
+// give 14, while the other entries are served as usual.
 // Names are found through a table of folded names built with the index; it gives the
 // same answers as a scan under the no-case compare (the lowest index among equal names).
 class PackArchive : public NamedFile {
@@ -62,6 +65,8 @@ public:
     // Null when the index is out of range.
     const PackEntry* GetEntry(int32_t index) const;
     const char* GetEntryName(int32_t index) const;
+    // False for an index out of range and for an entry refused when the index was read.
+    bool EntryIntact(int32_t index) const;
 
 private:
     EngineError ReadIndexChecked();
@@ -79,5 +84,6 @@ private:
     std::vector<std::string> sourcePaths_;
     std::vector<std::string> names_;
     std::vector<PackEntry> entries_;
+    std::vector<bool> refused_;  // by entry, as read: its data lies beyond the file
     std::unordered_map<std::string, int32_t> byName_;  // folded name -> lowest index
 };

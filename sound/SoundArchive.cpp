@@ -29,10 +29,12 @@ bool SoundArchive::IsOpen() const { return impl_->open; }
 bool SoundArchive::LookUp(const char* name, SoundArchiveEntry* out) const {
   *out = SoundArchiveEntry{};
   if (!impl_->open || !name) return false;
-  PackEntry e{};
-  if (impl_->pack.GetEntryByName(name, &e) != 0) return false;
-  out->offset = e.offset;
-  out->size = e.size;
+  // An entry whose data the file lost (cut short) is not there to be read.
+  const int32_t i = impl_->pack.FindByName(name);
+  if (!impl_->pack.EntryIntact(i)) return false;
+  const PackEntry* e = impl_->pack.GetEntry(i);
+  out->offset = e->offset;
+  out->size = e->size;
   return true;
 }
 

@@ -100,6 +100,10 @@ bool ScriptExhausted();
 // present (with the frame's hash), full-screen change, periodic timer start or stop.
 // Each line starts with the virtual time since the start: "t=1234 ". With
 // VELM_HEADLESS_LOG the lines go to that file only.
+// A program played from VELM_HEADLESS_INPUT keeps in memory none of what only a test
+// reads (log lines, message-box records, the sound capture): its files get what they ask
+// for, and a long run does not grow by its records.
+bool KeepsRecords();
 const std::vector<std::string>& Log();
 void ClearLog();
 // Lines about WM_TIMER and WM_MOUSEMOVE dispatches are many; they can be left out.

@@ -27,8 +27,7 @@ void WriteCaptureAtExit() {
 HeadlessAudio::HeadlessAudio() : origin_(FrameOfNow()) {
   const char* path = std::getenv("VELM_HEADLESS_AUDIO");
   if (path && *path) std::atexit(WriteCaptureAtExit);
-  const char* input = std::getenv("VELM_HEADLESS_INPUT");
-  keepCapture_ = (path && *path) || !(input && *input);
+  keepCapture_ = (path && *path) || KeepsRecords();
   AddAdvanceHook(platform::headless::Stage::Mixer, [this](const AdvanceInfo& a) {
     const uint64_t from = a.fromElapsed * Mixer::kRate / 1000;
     const uint64_t to = a.toElapsed * Mixer::kRate / 1000;

@@ -27,9 +27,8 @@ class HeadlessAudio final : public AudioDevice {
   // The next opening fails at this stage (once).
   void failStage(Stage s) { failStage_ = s; }
   // Renders frames into the capture (the advance hook does this as virtual time
-  // moves: exactly the frames that fall into each stretch). A program played by an
-  // input script (VELM_HEADLESS_INPUT) keeps no capture unless VELM_HEADLESS_AUDIO asks
-  // for it, so a long run does not grow by its sound.
+  // moves: exactly the frames that fall into each stretch). Without KeepsRecords() no
+  // capture is kept unless VELM_HEADLESS_AUDIO asks for it.
   void renderFrames(size_t frames);
   const std::vector<int16_t>& capture() const { return capture_; }
   size_t capturedFrames() const { return capture_.size() / 2; }

@@ -50,6 +50,7 @@ struct State {
 
     std::vector<std::string> log;
     FILE* logFile = nullptr;
+    bool keepRecords = true;
     bool logTimerDispatch = true;
     std::vector<BoxRecord> boxes;
 
@@ -81,6 +82,8 @@ State& S()
             s->start = static_cast<uint32_t>(std::strtoul(clock, nullptr, 0));
         if (const char* bpp = std::getenv("VELM_HEADLESS_BPP")) s->desktop.bitsPerPixel = std::atoi(bpp);
         if (const char* log = std::getenv("VELM_HEADLESS_LOG"); log && *log) s->logFile = std::fopen(log, "w");
+        const char* input = std::getenv("VELM_HEADLESS_INPUT");
+        s->keepRecords = !(input && *input);
         if (const char* capture = std::getenv("VELM_HEADLESS_CAPTURE")) s->captureFolder = capture;
         return s;
     }();
@@ -456,7 +459,7 @@ public:
             answer = s.boxAnswers.front();
             s.boxAnswers.pop_front();
         }
-        s.boxes.push_back(BoxRecord{owner, text, caption, flags, answer});
+        if (s.keepRecords) s.boxes.push_back(BoxRecord{owner, text, caption, flags, answer});
         Log("messagebox owner=" + std::to_string(owner) + " flags=" + Hex(flags) + " caption=\"" + Escape(caption) +
             "\" text=\"" + Escape(text) + "\" answer=" + std::to_string(answer));
         return answer;
@@ -562,8 +565,10 @@ void AddLogLine(const std::string& line)
         std::fflush(s.logFile);
         return;
     }
-    s.log.push_back(std::move(entry));
+    if (s.keepRecords) s.log.push_back(std::move(entry));
 }
+
+bool KeepsRecords() { return S().keepRecords; }
 
 const std::vector<BoxRecord>& MessageBoxes() { return S().boxes; }
 

@@ -177,6 +177,36 @@ TEST_F(AppContextFixture, ImageLocationMatrix) {
     }
 }
 
+// An archive cut short inside its last entry still serves the pictures before it; the lost
+// one is refused with the missing-image box, a name it never had stays silent.
+TEST_F(AppContextFixture, CutArchiveServesItsIntactPictures) {
+    const fs::path pck = game / "cg" / "tovu_gra.pck";
+    WriteArchive(pck, {{"first.cwp", Bmp(kRed)}, {"second.cwp", Bmp(kBlue)}, {"last.cwp", Bmp(kGreen)}});
+    fs::resize_file(pck, fs::file_size(pck) - 7);
+    AppContext ctx;
+    Start(ctx);
+    EXPECT_EQ(ctx.looseImages, 0);
+    int32_t r = 0;
+    EXPECT_EQ(Load(ctx, "first", &r), int64_t(kRed));
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(Load(ctx, "SECOND", &r), int64_t(kBlue));
+    EXPECT_EQ(ctx.ImageExists("second"), 1);
+    EXPECT_EQ(ctx.ImageExists("last"), 0);
+    EXPECT_TRUE(hl::MessageBoxes().empty());
+    EXPECT_EQ(Load(ctx, "last", &r), -1);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Load(ctx, "never", &r), -1);
+    ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+    EXPECT_EQ(hl::MessageBoxes()[0].text, MissingText("last"));
+    EXPECT_EQ(hl::MessageBoxes()[0].flags, platform::MB_ICONWARNING);
+    // A loose file of the lost entry's name stands in for it, without a box.
+    Write(game / "cg" / "last.bmp", Bmp(kGrey));
+    EXPECT_EQ(Load(ctx, "last", &r), int64_t(kGrey));
+    EXPECT_EQ(hl::MessageBoxes().size(), 1u);
+    ctx.Release();
+    platform::DestroyWindow(window);
+}
+
 TEST_F(AppContextFixture, CandidateOrdersDifferBetweenLooseAndArchiveMode) {
     Write(game / "cg" / "both.bmp", Bmp(kRed));
     Write(game / "cg" / "both.cwp", Bmp(kGreen));

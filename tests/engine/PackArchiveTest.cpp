@@ -155,8 +155,6 @@ TEST(PackArchive, DamagedArchivesFailAndLeaveNoIndex) {
         {"ends inside the entries", good.substr(0, 20), kEngineErrorMemory},
         {"a name without its NUL", good.substr(0, 38), kEngineErrorMemory},
         {"a name of 300 bytes", Le(1) + Le(0) + Le(317) + Le(1) + longName + std::string(1, '\0') + "d", kEngineErrorMemory},
-        {"data beyond the end", good.substr(0, 47), kEngineErrorMemory},
-        {"offset wraps", Le(1) + Le(0) + Le(0xFFFFFFF0u) + Le(0x20) + std::string("a\0", 2), kEngineErrorMemory},
     };
     for (const Case& c : cases) {
         WriteBytes(path, c.bytes);
@@ -177,6 +175,50 @@ TEST(PackArchive, DamagedArchivesFailAndLeaveNoIndex) {
     WriteBytes(path, good.substr(0, 45));
     char buf[8];
     EXPECT_EQ(pack.ReadByName("B.eog", buf, 8), kEngineErrorIo);
+    platform::DeleteFile(path);
+}
+
+// A sound index over data cut short: the entries still there are served, the others are
+// found but refused, before any buffer is sized for them.
+TEST(PackArchive, CutDataRefusesOnlyTheEntriesItLost) {
+    const std::string path = TempPath("cut.pck");
+    const std::string three = Le(3) + Le(1) + Le(46) + Le(3) + Le(2) + Le(49) + Le(5) + Le(3) + Le(54) + Le(2) +
+                              std::string("a\0b\0c\0", 6) + "xyz" + "12345" + "AB";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool intact[3];
+    } cases[] = {
+        {"the last entry one byte short", three.substr(0, 55), {true, true, false}},
+        {"the last entry gone", three.substr(0, 54), {true, true, false}},
+        {"cut inside the middle entry", three.substr(0, 51), {true, false, false}},
+        {"an offset that wraps", Le(2) + Le(0) + Le(0xFFFFFFF0u) + Le(0x20) + Le(0) + Le(32) + Le(1) +
+                                     std::string("a\0b\0", 4) + "q", {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        PackArchive pack;
+        ASSERT_EQ(pack.OpenArchive(path.c_str()), kEngineOk) << c.what;
+        for (int32_t i = 0; i < pack.GetCount(); ++i) {
+            const char name[2] = {char('a' + i), 0};
+            EXPECT_EQ(pack.FindByName(name), i) << c.what;
+            EXPECT_EQ(pack.EntryIntact(i), c.intact[i]) << c.what << " " << name;
+            char buf[8] = {};
+            MemoryFile m;
+            const EngineError want = c.intact[i] ? kEngineOk : kEngineErrorIo;
+            EXPECT_EQ(pack.ReadByName(name, buf, sizeof buf), want) << c.what << " " << name;
+            EXPECT_EQ(pack.ReadByNameToFile(name, &m), want) << c.what << " " << name;
+            if (!c.intact[i]) EXPECT_EQ(m.GetBufferSize(), 0) << c.what << " " << name;
+        }
+    }
+    WriteBytes(path, three.substr(0, 52));
+    PackArchive pack;
+    ASSERT_EQ(pack.OpenArchive(path.c_str()), kEngineOk);
+    char buf[8] = {};
+    ASSERT_EQ(pack.ReadById(1, buf, 3), kEngineOk);
+    EXPECT_EQ(std::string(buf, 3), "xyz");
+    EXPECT_EQ(pack.ReadById(2, buf, 5), kEngineErrorIo);
+    EXPECT_FALSE(pack.EntryIntact(3));
     platform::DeleteFile(path);
 }
 

@@ -6,24 +6,11 @@
 #include <string>
 #include <system_error>
 
+#include "ClockServices.h"
 #include "FuzzFolder.h"
 #include "script/SaveData.h"
 #include "script/Scenario.h"
 #include "script/ScenarioProgram.h"
-#include "script/ScenarioServices.h"
-
-namespace {
-
-// The game's clock moves while the script sleeps (waits for a movie poll it); the null
-// services' clock stands still, which would hold such a wait for ever.
-class ClockServices : public ScenarioServices {
-public:
-    uint32_t now = 0;
-    void SleepMs(uint32_t ms) override { now += ms ? ms : 1; }
-    uint32_t NowMs() override { return now; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -34,6 +34,7 @@ protected:
     SaveRecord& rec() { return save->Current(); }
     int32_t* local() { return save->Current().localFlags; }
 
+    InTestFolder here;  // refused instructions are logged to "compile.log"
     RecordingServices svc;
     std::unique_ptr<Scenario> sc;
     std::unique_ptr<SaveData> save;

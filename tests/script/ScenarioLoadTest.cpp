@@ -29,7 +29,7 @@ class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = here.folder();
         svc.folder = folder;
         sc = std::make_unique<Scenario>();
         save = std::make_unique<SaveData>();
@@ -38,6 +38,7 @@ protected:
         b.Op(233).T("first").D(0).Op(184);
         WriteProgram(folder + "tovu_sce.dat", b.Build());
     }
+    InTestFolder here;  // the compiler writes its output into the current folder
     std::string folder;
     ProgramBuilder b;
     RecordingServices svc;

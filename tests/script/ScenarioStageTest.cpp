@@ -44,6 +44,7 @@ class Stage32Test : public ::testing::Test, public StageFixture {
 protected:
     void SetUp() override { SetUpStage(24); }
     void TearDown() override { TearDownStage(); }
+    InTestFolder here;  // refused rectangles are logged to "compile.log"
 };
 
 TEST_F(Stage32Test, LayersArePlacedByOperandSlotAndBlinkRecord)

@@ -1,10 +1,14 @@
 #include "ScriptTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "platform/FileSystem.h"
 
 std::vector<uint8_t> ProgramBuilder::Build()
 {
@@ -67,6 +71,15 @@ std::string TestFolder(const std::string& name)
     std::filesystem::create_directories(p);
     return p.string() + "/";
 }
+
+InTestFolder::InTestFolder()
+    : previous_(platform::GetCurrentDirectory()),
+      folder_(TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+{
+    platform::SetCurrentDirectory(folder_);
+}
+
+InTestFolder::~InTestFolder() { platform::SetCurrentDirectory(previous_); }
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {

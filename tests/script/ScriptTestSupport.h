@@ -118,5 +118,19 @@ void EmitRandom(ProgramBuilder& b, std::mt19937& rng, const ScenarioOpcode& op);
 
 // A fresh folder under the build tree for one test, ending with "/".
 std::string TestFolder(const std::string& name);
+// A fresh folder for the running test, made the current folder for this object's life:
+// what the runtime writes into the current folder ("compile.log", the compiler's output)
+// lands there, never where the tests were started.
+class InTestFolder {
+public:
+    InTestFolder();
+    ~InTestFolder();
+    InTestFolder(const InTestFolder&) = delete;
+    InTestFolder& operator=(const InTestFolder&) = delete;
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string previous_, folder_;
+};
 std::vector<uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<uint8_t>& data);

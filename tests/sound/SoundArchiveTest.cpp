@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "SoundFixtures.h"
 #include "engine/MemoryFile.h"
@@ -86,4 +87,26 @@ TEST(SoundArchive, ArchiveFirstWithoutLetterCaseThenFiles) {
   EXPECT_EQ(d.IsPlaying(h), 0);
   const auto& cap = hl::HeadlessAudio::instance().capture();
   for (size_t i = 0; i + at < cap.size(); ++i) ASSERT_EQ(cap[at + i], i < track.size() ? track[i] : 0) << i;
+}
+
+// A wave archive cut short inside its last entry: the sounds before it still come from the
+// archive; the lost one is not played from what is left of it.
+TEST(SoundArchive, CutArchiveServesItsIntactEntries) {
+  hl::Reset();
+  hl::HeadlessAudio::instance().reset();
+  const std::string archive = WriteArchive({
+      {"se01.wav", fixtures::Wav(2, 44100, 16, fixtures::Pcm16(Level(4410, 1111)))},
+      {"se02.wav", fixtures::Wav(2, 44100, 16, fixtures::Pcm16(Level(4410, 2222)))},
+  });
+  std::filesystem::resize_file(archive, std::filesystem::file_size(archive) - 100);
+
+  DirectSoundDevice d;
+  ASSERT_EQ(d.Init(0, archive.c_str(), 0, 100, 2, 2, 44100, 16), 0);
+  ASSERT_EQ(d.LoadEffect("SE01.wav"), 1);
+  d.Play(MakeSoundHandle(kEffectChannel, 0));
+  const size_t at = hl::HeadlessAudio::instance().capture().size();
+  hl::Advance(20);
+  EXPECT_EQ(hl::HeadlessAudio::instance().capture()[at], 1111);
+  d.StopAll();
+  EXPECT_EQ(d.LoadEffect("se02.wav"), 0);
 }
