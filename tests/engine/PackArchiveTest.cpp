@@ -208,7 +208,9 @@ TEST(PackArchive, CutDataRefusesOnlyTheEntriesItLost) {
             const EngineError want = c.intact[i] ? kEngineOk : kEngineErrorIo;
             EXPECT_EQ(pack.ReadByName(name, buf, sizeof buf), want) << c.what << " " << name;
             EXPECT_EQ(pack.ReadByNameToFile(name, &m), want) << c.what << " " << name;
-            if (!c.intact[i]) EXPECT_EQ(m.GetBufferSize(), 0) << c.what << " " << name;
+            if (!c.intact[i]) {
+                EXPECT_EQ(m.GetBufferSize(), 0) << c.what << " " << name;
+            }
         }
     }
     WriteBytes(path, three.substr(0, 52));
