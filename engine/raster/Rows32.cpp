@@ -12,13 +12,6 @@
 
 namespace raster {
 
-namespace {
-
-typedef int32_t V4i __attribute__((vector_size(16)));
-typedef double V4d __attribute__((vector_size(32)));
-
-} // namespace
-
 #if defined(__x86_64__)
 namespace {
 
@@ -69,72 +62,116 @@ void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key) {
         if (s[j] != key) d[j] = s[j];
 }
 
-// l = (wb B + wr R + wg G) k in double, summed blue, red, green; each channel the
-// truncated 240 l, 200 l, 145 l.
 namespace {
 
-typedef int32_t V8i __attribute__((vector_size(32)));
-typedef float V8f __attribute__((vector_size(32)));
+// Each float weight is a 24-bit integer over 2^27, so the double sum wb B + wr R + wg G
+// is exact: E / 2^27 with the integer E = kSepiaB B + kSepiaR R + kSepiaG G below 2^36.
+// Every output channel is then a non-decreasing function of E alone.
+constexpr double kSepiaScale = 134217728.0;
+constexpr int64_t kSepiaB = int64_t(double(0.11f) * kSepiaScale), kSepiaR = int64_t(double(0.3f) * kSepiaScale),
+                  kSepiaG = int64_t(double(0.59f) * kSepiaScale);
+static_assert(double(kSepiaB) == double(0.11f) * kSepiaScale && double(kSepiaR) == double(0.3f) * kSepiaScale &&
+              double(kSepiaG) == double(0.59f) * kSepiaScale);
 
-inline V4i SepiaDouble(V4i v) {
-    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
-    const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
-    const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
-    const V4d l = (wb * b + wr * r + wg * g) * k;
-    const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
-    const V4i bo = __builtin_convertvector(145.0 * l, V4i);
-    return ro << 16 | go << 8 | bo;
+inline uint32_t SepiaPixel(uint32_t p) {
+    const int64_t e = kSepiaB * int64_t(p & 255) + kSepiaR * int64_t((p >> 16) & 255) + kSepiaG * int64_t((p >> 8) & 255);
+    const double l = double(e) / kSepiaScale * double(0.003921569f);
+    return uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
 }
+
+#if defined(__x86_64__)
+// With the constant k close to 1/255, the outputs are nearly the rational 16S/17, 40S/51
+// and 29S/51 of S = E / 2^27; each true step lies a little below the rational one. In
+// buckets q = 3E >> 21 (below 2^16) the rational outputs are floor(q / 204),
+// floor(5q / 1224) and floor(29q / 9792), and no step lies inside a bucket whose rational
+// outputs equal those of q + 1: such pixels take the bucket's outputs, the others (about
+// one in eighty) the double formula. Every colour is checked against it by a test.
+constexpr bool SepiaDivisionsAreExact() {
+    for (uint32_t q = 0; q < 65536; ++q) {
+        const uint32_t g = (q * 40960u) >> 16, b = (q * 29696u) >> 16;
+        if ((q * 41121u) >> 23 != q / 204 || g != 5 * q / 8 || b != 29 * q / 64) return false;
+        if ((g * 54828u) >> 23 != g / 153 || (b * 54828u) >> 23 != b / 153) return false;
+    }
+    return true;
+}
+static_assert(SepiaDivisionsAreExact());
+
+// 3E as H 2^13 + L from 16-bit multiply-adds (each weight split at bit 13, the high
+// part below 2^15); the bucket is (H + (L >> 13)) >> 8.
+__attribute__((target("avx2"))) inline __m256i SepiaBucket(__m256i v) {
+    constexpr int64_t b = 3 * kSepiaB, r = 3 * kSepiaR, g = 3 * kSepiaG;
+    static_assert(r >> 13 < 32768 && g >> 13 < 32768 && 255 * (3 * kSepiaB + 3 * kSepiaR + 3 * kSepiaG) >> 21 < 65536);
+    const __m256i highRB = _mm256_set1_epi32(int32_t((r >> 13) << 16 | (b >> 13)));
+    const __m256i lowRB = _mm256_set1_epi32(int32_t((r & 8191) << 16 | (b & 8191)));
+    const __m256i highG = _mm256_set1_epi32(int32_t(g >> 13)), lowG = _mm256_set1_epi32(int32_t(g & 8191));
+    const __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)), gv = _mm256_srli_epi16(v, 8);
+    const __m256i h = _mm256_add_epi32(_mm256_madd_epi16(rb, highRB), _mm256_madd_epi16(gv, highG));
+    const __m256i l = _mm256_add_epi32(_mm256_madd_epi16(rb, lowRB), _mm256_madd_epi16(gv, lowG));
+    return _mm256_srli_epi32(_mm256_add_epi32(h, _mm256_srli_epi32(l, 13)), 8);
+}
+
+// Sixteen pixels a step in 16-bit lanes. The pixels that need the double formula are put
+// right after each stretch of 512: a branch on them inside the loop would be mispredicted
+// too often.
+__attribute__((target("avx2"))) void SepiaAvx2(uint32_t* p, int64_t n, int64_t* done) {
+    const __m256i toRed = _mm256_set1_epi16(int16_t(41121u)), toGreen = _mm256_set1_epi16(int16_t(40960u));
+    const __m256i toBlue = _mm256_set1_epi16(29696), by153 = _mm256_set1_epi16(int16_t(54828u));
+    const __m256i one = _mm256_set1_epi16(1);
+    struct Pending {
+        int64_t at;
+        uint32_t lanes;
+    };
+    Pending pending[32];
+    int64_t j = 0;
+    const int64_t whole = n & ~int64_t(15);
+    while (j < whole) {
+        int count = 0;
+        for (const int64_t end = std::min(whole, j + 512); j < end; j += 16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 8));
+            // Lanes 0-3 and 8-11 hold pixels 0-7 (from v0), 4-7 and 12-15 pixels 8-15.
+            const __m256i q = _mm256_packus_epi32(SepiaBucket(v0), SepiaBucket(v1)), q1 = _mm256_add_epi16(q, one);
+            const __m256i r = _mm256_mulhi_epu16(q, toRed), r1 = _mm256_mulhi_epu16(q1, toRed);
+            const __m256i g = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toGreen), by153);
+            const __m256i g1 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q1, toGreen), by153);
+            const __m256i b = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toBlue), by153);
+            const __m256i b1 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q1, toBlue), by153);
+            const __m256i red = _mm256_srli_epi16(r, 7);
+            const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(g, 7), 8), _mm256_srli_epi16(b, 7));
+            // The outputs are the products' bits from 7 up; pixels with a step keep their value
+            // for the double formula after the stretch.
+            const __m256i steps = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(r, r1), _mm256_xor_si256(g, g1)),
+                                                  _mm256_xor_si256(b, b1));
+            const __m256i same = _mm256_cmpeq_epi16(_mm256_srli_epi16(steps, 7), _mm256_setzero_si256());
+            const __m256i o0 = _mm256_blendv_epi8(v0, _mm256_unpacklo_epi16(gb, red), _mm256_unpacklo_epi16(same, same));
+            const __m256i o1 = _mm256_blendv_epi8(v1, _mm256_unpackhi_epi16(gb, red), _mm256_unpackhi_epi16(same, same));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j), o0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j + 8), o1);
+            Pending& slot = pending[count];
+            slot.at = j;
+            slot.lanes = ~uint32_t(_mm256_movemask_epi8(same));
+            count += slot.lanes != 0;
+        }
+        for (int i = 0; i < count; ++i)
+            for (uint32_t lanes = pending[i].lanes; lanes; lanes &= lanes - 1) {
+                const uint32_t k = uint32_t(__builtin_ctz(lanes)) / 2, px = (k & 3) | (k & 4) << 1 | (k & 8) >> 1;
+                uint32_t& pixel = p[pending[i].at + px];
+                pixel = SepiaPixel(pixel);
+                lanes &= lanes - 1;
+            }
+    }
+    *done = j;
+}
+#endif
 
 } // namespace
 
-// Eight pixels a step in float: its channel values lie within 1e-4 of the double ones
-// (a relative error under 6 * 2^-24 on values up to 241), so where each lies further
-// than 2^-10 from a whole number the truncations agree; the lanes nearer one (and only
-// those) take the double result. Every 24-bit colour is checked against the double
-// formula by a test.
-__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
+void SepiaRow(uint32_t* p, int64_t n) {
     int64_t j = 0;
-    const float eps = 1.0f / 1024;
-    for (; j + 8 <= n; j += 8) {
-        V8i v;
-        std::memcpy(&v, p + j, sizeof v);
-        const V8f b = __builtin_convertvector(v & 255, V8f), g = __builtin_convertvector((v >> 8) & 255, V8f);
-        const V8f r = __builtin_convertvector((v >> 16) & 255, V8f);
-        const V8f l = (0.11f * b + 0.3f * r + 0.59f * g) * 0.003921569f;
-        const V8f xr = 240.0f * l, xg = 200.0f * l, xb = 145.0f * l;
-        const V8i tr = __builtin_convertvector(xr, V8i), tg = __builtin_convertvector(xg, V8i);
-        const V8i tb = __builtin_convertvector(xb, V8i);
-        const V8f fr = xr - __builtin_convertvector(tr, V8f), fg = xg - __builtin_convertvector(tg, V8f);
-        const V8f fb = xb - __builtin_convertvector(tb, V8f);
-        // Black is exact in both (every product 0).
-        const V8i near = ((fr < eps) | (fr > 1 - eps) | (fg < eps) | (fg > 1 - eps) | (fb < eps) | (fb > 1 - eps)) &
-                         (l != 0);
-        V8i out = tr << 16 | tg << 8 | tb;
-        uint64_t lanes[4];
-        std::memcpy(lanes, &near, sizeof lanes);
-        if (lanes[0] | lanes[1] | lanes[2] | lanes[3]) {
-            V4i lo, hi;
-            std::memcpy(&lo, p + j, sizeof lo);
-            std::memcpy(&hi, p + j + 4, sizeof hi);
-            const V4i dl = SepiaDouble(lo), dh = SepiaDouble(hi);
-            const V8i exact = {dl[0], dl[1], dl[2], dl[3], dh[0], dh[1], dh[2], dh[3]};
-            out = (exact & near) | (out & ~near);
-        }
-        std::memcpy(p + j, &out, sizeof out);
-    }
-    for (; j + 4 <= n; j += 4) {
-        V4i v;
-        std::memcpy(&v, p + j, sizeof v);
-        const V4i out = SepiaDouble(v);
-        std::memcpy(p + j, &out, sizeof out);
-    }
-    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
-    for (; j < n; ++j) {
-        const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
-        const double l = (wb * b + wr * r + wg * g) * k;
-        p[j] = uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
-    }
+#if defined(__x86_64__)
+    if (HasAvx2()) SepiaAvx2(p, n, &j);
+#endif
+    for (; j < n; ++j) p[j] = SepiaPixel(p[j]);
 }
 
 namespace {

@@ -181,9 +181,9 @@ TYPED_TEST(FastPathTest, AgreeOnScreenSizedSurfaces) {
     }
 }
 
-// The 32-bit sepia's fast path computes in float and falls back per pixel near a
-// truncation: every 24-bit colour (top byte set too, which must not matter) against the
-// double formula of the plain path.
+// The 32-bit sepia's fast path works on buckets of the exact weighted sum and falls back
+// per pixel where a channel steps: every 24-bit colour (top byte set too, which must not
+// matter) against the double formula of the plain path.
 TEST(SepiaFastPath, GivesThePlainPixelsForEveryColour) {
     Guarded32 plain(4096, 16, 0), fast(4096, 16, 0);
     for (uint32_t chunk = 0; chunk < 256; ++chunk) {
