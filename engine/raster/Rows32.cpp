@@ -15,18 +15,42 @@ namespace raster {
 #if defined(__x86_64__)
 namespace {
 
+// Four vectors a step: stretches with no key are stored as they come; a vector with keys
+// keeps the destination's pixels under them, and one of keys alone is not stored.
+__attribute__((target("avx2"))) inline void CopyKeyedVector(uint32_t* d, __m256i sv, __m256i k) {
+    const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
+    if (_mm256_testz_si256(keyed, keyed)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
+    } else if (!_mm256_testc_si256(keyed, _mm256_set1_epi32(-1))) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(sv, dv, keyed));
+    }
+}
+
 __attribute__((target("avx2"))) void CopyKeyedAvx2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key,
                                                    int64_t* done) {
     const __m256i k = _mm256_set1_epi32(int32_t(key));
     int64_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
-        const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
-        const int bits = _mm256_movemask_epi8(keyed);
-        if (bits == -1) continue;
-        if (bits) sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j)), keyed);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), sv);
+    for (; j + 32 <= n; j += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 8));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 16));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 24));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(a, k), _mm256_cmpeq_epi32(b, k)),
+                                            _mm256_or_si256(_mm256_cmpeq_epi32(c, k), _mm256_cmpeq_epi32(e, k)));
+        if (_mm256_testz_si256(any, any)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 8), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 16), c);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 24), e);
+            continue;
+        }
+        CopyKeyedVector(d + j, a, k);
+        CopyKeyedVector(d + j + 8, b, k);
+        CopyKeyedVector(d + j + 16, c, k);
+        CopyKeyedVector(d + j + 24, e, k);
     }
+    for (; j + 8 <= n; j += 8) CopyKeyedVector(d + j, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j)), k);
     *done = j;
 }
 
