@@ -417,8 +417,81 @@ __attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels
 
 } // namespace
 
+namespace {
+
+// Each column's channel sums down the rows [top, bottom) as four 16-bit words of one
+// 64-bit word, blue lowest (at most 16 rows of 255 stay below 2^16).
+inline uint64_t Spread(uint32_t p) {
+    return (p & 255u) | uint64_t(p & 0xFF00u) << 8 | uint64_t(p & 0xFF0000u) << 16 | uint64_t(p >> 24) << 48;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void ColumnSumsAvx2(const uint32_t* first, int64_t pitch, int64_t rows, int64_t width,
+                                                    uint64_t* sums) {
+    int64_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        const uint32_t* p = first + x;
+        for (int64_t y = 0; y < rows; ++y, p += pitch) {
+            lo = _mm256_add_epi16(lo, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+            hi = _mm256_add_epi16(hi, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + 4), hi);
+    }
+    for (; x < width; ++x) {
+        uint64_t sum = 0;
+        for (int64_t y = 0; y < rows; ++y) sum += Spread(first[y * pitch + x]);
+        sums[x] = sum;
+    }
+}
+#endif
+
+// Blocks of at most 16 sampled whole: column sums of a block row, then each block's
+// columns added (no 16-bit word carries: at most 256 samples of 255), the means by
+// reciprocal multiplies; the first row of the block row filled, the others copied.
+void MosaicWhole32(uint32_t* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t x0, int64_t y0) {
+    const int64_t width = r.right - r.left;
+    std::vector<uint64_t> sums(static_cast<size_t>(width));
+    for (int64_t by = y0; by < r.bottom; by += n) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
+        if (top >= bottom) continue;
+        uint32_t* first = pixels + top * pitch + r.left;
+#if defined(__x86_64__)
+        if (HasAvx2()) {
+            ColumnSumsAvx2(first, pitch, bottom - top, width, sums.data());
+        } else
+#endif
+        {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int64_t y = top; y < bottom; ++y)
+                for (int64_t x = 0; x < width; ++x) sums[size_t(x)] += Spread(first[(y - top) * pitch + x]);
+        }
+        uint32_t lastCount = 0;
+        uint64_t factor = 0;
+        for (int64_t bx = x0; bx < r.right; bx += n) {
+            const int64_t left = std::max<int64_t>(bx, r.left) - r.left, right = std::min<int64_t>(bx + n, r.right) - r.left;
+            if (left >= right) continue;
+            uint64_t sum = 0;
+            for (int64_t x = left; x < right; ++x) sum += sums[size_t(x)];
+            // floor(x / c) = (x * ceil(2^32 / c)) >> 32 for x < 2^16 and c <= 256.
+            const uint32_t count = uint32_t((bottom - top) * (right - left));
+            if (count != lastCount) {
+                lastCount = count;
+                factor = ((uint64_t(1) << 32) + count - 1) / count;
+            }
+            auto mean = [&](int shift) { return uint32_t((((sum >> shift) & 0xFFFFu) * factor) >> 32); };
+            std::fill(first + left, first + right, mean(32) << 16 | mean(16) << 8 | mean(0));
+        }
+        for (int64_t y = top + 1; y < bottom; ++y) std::memcpy(first + (y - top) * pitch, first, size_t(width) * 4);
+    }
+}
+
+} // namespace
+
 __attribute__((target_clones("avx2", "default"))) void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r,
                                                                     int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    if (s == 1 && n <= 16 && n != 2) return MosaicWhole32(pixels, pitch, r, n, x0, y0);
     MosaicBlockRows<Mosaic32>(pixels, pitch, r, n, s, x0, y0);
 }
 

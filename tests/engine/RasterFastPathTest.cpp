@@ -124,7 +124,7 @@ TYPED_TEST(FastPathTest, GiveThePlainPathsPixels) {
             a.wholeSource = trial % 4 == 1;
             a.rect = Rect{int32_t(rng() % 50) - 5, int32_t(rng() % 9) - 2, int32_t(rng() % 55) - 5,
                           int32_t(rng() % 10) - 2};
-            a.n = 1 + int32_t(rng() % 12);
+            a.n = 1 + int32_t(rng() % 16);
             a.step = 1 + int32_t(rng() % 4);
             a.radius = 1 + int32_t(rng() % 6);
             a.angle = trial % 2 ? angles[trial / 2 % 7] : float(int32_t(rng() % 2000) - 1000) * 0.01f;
