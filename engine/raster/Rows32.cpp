@@ -108,13 +108,18 @@ inline uint32_t SepiaPixel(uint32_t p) {
 // and 29S/51 of S = E / 2^27; each true step lies a little below the rational one. In
 // buckets q = 3E >> 21 (below 2^16) the rational outputs are floor(q / 204),
 // floor(5q / 1224) and floor(29q / 9792), and no step lies inside a bucket whose rational
-// outputs equal those of q + 1: such pixels take the bucket's outputs, the others (about
-// one in eighty) the double formula. Every colour is checked against it by a test.
+// outputs equal those of q + 1. Each output is taken from a 16-bit product as its bits
+// from 7 up, and where it steps before q + 1 the product's bits below are all set: such
+// pixels (about one in forty) take the double formula. Every colour is checked by a test.
 constexpr bool SepiaDivisionsAreExact() {
-    for (uint32_t q = 0; q < 65536; ++q) {
-        const uint32_t g = (q * 40960u) >> 16, b = (q * 29696u) >> 16;
-        if ((q * 41121u) >> 23 != q / 204 || g != 5 * q / 8 || b != 29 * q / 64) return false;
-        if ((g * 54828u) >> 23 != g / 153 || (b * 54828u) >> 23 != b / 153) return false;
+    auto red = [](uint32_t q) { return (q * 41121u) >> 16; };
+    auto green = [](uint32_t q) { return (((q * 40960u) >> 16) * 54828u) >> 16; };
+    auto blue = [](uint32_t q) { return (((q * 29696u) >> 16) * 54828u) >> 16; };
+    for (uint32_t q = 0; q < 65535; ++q) {
+        if (red(q) >> 7 != q / 204 || green(q) >> 7 != 5 * q / 1224 || blue(q) >> 7 != 29 * q / 9792) return false;
+        if (red(q + 1) >> 7 != red(q) >> 7 && (red(q) & 127) != 127) return false;
+        if (green(q + 1) >> 7 != green(q) >> 7 && (green(q) & 127) != 127) return false;
+        if (blue(q + 1) >> 7 != blue(q) >> 7 && (blue(q) & 127) != 127) return false;
     }
     return true;
 }
@@ -140,7 +145,7 @@ __attribute__((target("avx2"))) inline __m256i SepiaBucket(__m256i v) {
 __attribute__((target("avx2"))) void SepiaAvx2(uint32_t* p, int64_t n, int64_t* done) {
     const __m256i toRed = _mm256_set1_epi16(int16_t(41121u)), toGreen = _mm256_set1_epi16(int16_t(40960u));
     const __m256i toBlue = _mm256_set1_epi16(29696), by153 = _mm256_set1_epi16(int16_t(54828u));
-    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i low7 = _mm256_set1_epi16(127);
     struct Pending {
         int64_t at;
         uint32_t lanes;
@@ -154,26 +159,25 @@ __attribute__((target("avx2"))) void SepiaAvx2(uint32_t* p, int64_t n, int64_t* 
             const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
             const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 8));
             // Lanes 0-3 and 8-11 hold pixels 0-7 (from v0), 4-7 and 12-15 pixels 8-15.
-            const __m256i q = _mm256_packus_epi32(SepiaBucket(v0), SepiaBucket(v1)), q1 = _mm256_add_epi16(q, one);
-            const __m256i r = _mm256_mulhi_epu16(q, toRed), r1 = _mm256_mulhi_epu16(q1, toRed);
+            const __m256i q = _mm256_packus_epi32(SepiaBucket(v0), SepiaBucket(v1));
+            const __m256i r = _mm256_mulhi_epu16(q, toRed);
             const __m256i g = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toGreen), by153);
-            const __m256i g1 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q1, toGreen), by153);
             const __m256i b = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toBlue), by153);
-            const __m256i b1 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q1, toBlue), by153);
             const __m256i red = _mm256_srli_epi16(r, 7);
             const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(g, 7), 8), _mm256_srli_epi16(b, 7));
-            // The outputs are the products' bits from 7 up; pixels with a step keep their value
-            // for the double formula after the stretch.
-            const __m256i steps = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(r, r1), _mm256_xor_si256(g, g1)),
-                                                  _mm256_xor_si256(b, b1));
-            const __m256i same = _mm256_cmpeq_epi16(_mm256_srli_epi16(steps, 7), _mm256_setzero_si256());
-            const __m256i o0 = _mm256_blendv_epi8(v0, _mm256_unpacklo_epi16(gb, red), _mm256_unpacklo_epi16(same, same));
-            const __m256i o1 = _mm256_blendv_epi8(v1, _mm256_unpackhi_epi16(gb, red), _mm256_unpackhi_epi16(same, same));
+            // Each output is a product's bits from 7 up; where the bits below are all set the
+            // quotient may step before q + 1, and the pixel keeps its value for the double
+            // formula after the stretch.
+            const __m256i below = _mm256_max_epu16(_mm256_max_epu16(_mm256_and_si256(r, low7), _mm256_and_si256(g, low7)),
+                                                   _mm256_and_si256(b, low7));
+            const __m256i doubt = _mm256_cmpeq_epi16(below, low7);
+            const __m256i o0 = _mm256_blendv_epi8(_mm256_unpacklo_epi16(gb, red), v0, _mm256_unpacklo_epi16(doubt, doubt));
+            const __m256i o1 = _mm256_blendv_epi8(_mm256_unpackhi_epi16(gb, red), v1, _mm256_unpackhi_epi16(doubt, doubt));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j), o0);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j + 8), o1);
             Pending& slot = pending[count];
             slot.at = j;
-            slot.lanes = ~uint32_t(_mm256_movemask_epi8(same));
+            slot.lanes = uint32_t(_mm256_movemask_epi8(doubt));
             count += slot.lanes != 0;
         }
         for (int i = 0; i < count; ++i)
