@@ -12,28 +12,45 @@
 
 namespace raster {
 
-namespace {
-
-typedef int32_t V4i __attribute__((vector_size(16)));
-typedef double V4d __attribute__((vector_size(32)));
-
-} // namespace
-
 #if defined(__x86_64__)
 namespace {
+
+// Four vectors a step: stretches with no key are stored as they come; a vector with keys
+// keeps the destination's pixels under them, and one of keys alone is not stored.
+__attribute__((target("avx2"))) inline void CopyKeyedVector(uint32_t* d, __m256i sv, __m256i k) {
+    const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
+    if (_mm256_testz_si256(keyed, keyed)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), sv);
+    } else if (!_mm256_testc_si256(keyed, _mm256_set1_epi32(-1))) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(sv, dv, keyed));
+    }
+}
 
 __attribute__((target("avx2"))) void CopyKeyedAvx2(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key,
                                                    int64_t* done) {
     const __m256i k = _mm256_set1_epi32(int32_t(key));
     int64_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
-        const __m256i keyed = _mm256_cmpeq_epi32(sv, k);
-        const int bits = _mm256_movemask_epi8(keyed);
-        if (bits == -1) continue;
-        if (bits) sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j)), keyed);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), sv);
+    for (; j + 32 <= n; j += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 8));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 16));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j + 24));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(a, k), _mm256_cmpeq_epi32(b, k)),
+                                            _mm256_or_si256(_mm256_cmpeq_epi32(c, k), _mm256_cmpeq_epi32(e, k)));
+        if (_mm256_testz_si256(any, any)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 8), b);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 16), c);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 24), e);
+            continue;
+        }
+        CopyKeyedVector(d + j, a, k);
+        CopyKeyedVector(d + j + 8, b, k);
+        CopyKeyedVector(d + j + 16, c, k);
+        CopyKeyedVector(d + j + 24, e, k);
     }
+    for (; j + 8 <= n; j += 8) CopyKeyedVector(d + j, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j)), k);
     *done = j;
 }
 
@@ -69,72 +86,120 @@ void CopyKeyedRow(uint32_t* d, const uint32_t* s, int64_t n, uint32_t key) {
         if (s[j] != key) d[j] = s[j];
 }
 
-// l = (wb B + wr R + wg G) k in double, summed blue, red, green; each channel the
-// truncated 240 l, 200 l, 145 l.
 namespace {
 
-typedef int32_t V8i __attribute__((vector_size(32)));
-typedef float V8f __attribute__((vector_size(32)));
+// Each float weight is a 24-bit integer over 2^27, so the double sum wb B + wr R + wg G
+// is exact: E / 2^27 with the integer E = kSepiaB B + kSepiaR R + kSepiaG G below 2^36.
+// Every output channel is then a non-decreasing function of E alone.
+constexpr double kSepiaScale = 134217728.0;
+constexpr int64_t kSepiaB = int64_t(double(0.11f) * kSepiaScale), kSepiaR = int64_t(double(0.3f) * kSepiaScale),
+                  kSepiaG = int64_t(double(0.59f) * kSepiaScale);
+static_assert(double(kSepiaB) == double(0.11f) * kSepiaScale && double(kSepiaR) == double(0.3f) * kSepiaScale &&
+              double(kSepiaG) == double(0.59f) * kSepiaScale);
 
-inline V4i SepiaDouble(V4i v) {
-    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
-    const V4d b = __builtin_convertvector(v & 255, V4d), g = __builtin_convertvector((v >> 8) & 255, V4d);
-    const V4d r = __builtin_convertvector((v >> 16) & 255, V4d);
-    const V4d l = (wb * b + wr * r + wg * g) * k;
-    const V4i ro = __builtin_convertvector(240.0 * l, V4i), go = __builtin_convertvector(200.0 * l, V4i);
-    const V4i bo = __builtin_convertvector(145.0 * l, V4i);
-    return ro << 16 | go << 8 | bo;
+inline uint32_t SepiaPixel(uint32_t p) {
+    const int64_t e = kSepiaB * int64_t(p & 255) + kSepiaR * int64_t((p >> 16) & 255) + kSepiaG * int64_t((p >> 8) & 255);
+    const double l = double(e) / kSepiaScale * double(0.003921569f);
+    return uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
 }
+
+#if defined(__x86_64__)
+// With the constant k close to 1/255, the outputs are nearly the rational 16S/17, 40S/51
+// and 29S/51 of S = E / 2^27; each true step lies a little below the rational one. In
+// buckets q = 3E >> 21 (below 2^16) the rational outputs are floor(q / 204),
+// floor(5q / 1224) and floor(29q / 9792), and no step lies inside a bucket whose rational
+// outputs equal those of q + 1. Each output is taken from a 16-bit product as its bits
+// from 7 up, and where it steps before q + 1 the product's bits below are all set: such
+// pixels (about one in forty) take the double formula. Every colour is checked by a test.
+constexpr bool SepiaDivisionsAreExact() {
+    auto red = [](uint32_t q) { return (q * 41121u) >> 16; };
+    auto green = [](uint32_t q) { return (((q * 40960u) >> 16) * 54828u) >> 16; };
+    auto blue = [](uint32_t q) { return (((q * 29696u) >> 16) * 54828u) >> 16; };
+    for (uint32_t q = 0; q < 65535; ++q) {
+        if (red(q) >> 7 != q / 204 || green(q) >> 7 != 5 * q / 1224 || blue(q) >> 7 != 29 * q / 9792) return false;
+        if (red(q + 1) >> 7 != red(q) >> 7 && (red(q) & 127) != 127) return false;
+        if (green(q + 1) >> 7 != green(q) >> 7 && (green(q) & 127) != 127) return false;
+        if (blue(q + 1) >> 7 != blue(q) >> 7 && (blue(q) & 127) != 127) return false;
+    }
+    return true;
+}
+static_assert(SepiaDivisionsAreExact());
+
+// 3E as H 2^13 + L from 16-bit multiply-adds (each weight split at bit 13, the high
+// part below 2^15); the bucket is (H + (L >> 13)) >> 8.
+__attribute__((target("avx2"))) inline __m256i SepiaBucket(__m256i v) {
+    constexpr int64_t b = 3 * kSepiaB, r = 3 * kSepiaR, g = 3 * kSepiaG;
+    static_assert(r >> 13 < 32768 && g >> 13 < 32768 && 255 * (3 * kSepiaB + 3 * kSepiaR + 3 * kSepiaG) >> 21 < 65536);
+    const __m256i highRB = _mm256_set1_epi32(int32_t((r >> 13) << 16 | (b >> 13)));
+    const __m256i lowRB = _mm256_set1_epi32(int32_t((r & 8191) << 16 | (b & 8191)));
+    const __m256i highG = _mm256_set1_epi32(int32_t(g >> 13)), lowG = _mm256_set1_epi32(int32_t(g & 8191));
+    const __m256i rb = _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)), gv = _mm256_srli_epi16(v, 8);
+    const __m256i h = _mm256_add_epi32(_mm256_madd_epi16(rb, highRB), _mm256_madd_epi16(gv, highG));
+    const __m256i l = _mm256_add_epi32(_mm256_madd_epi16(rb, lowRB), _mm256_madd_epi16(gv, lowG));
+    return _mm256_srli_epi32(_mm256_add_epi32(h, _mm256_srli_epi32(l, 13)), 8);
+}
+
+// Sixteen pixels a step in 16-bit lanes. The pixels that need the double formula are put
+// right after each stretch of 512: a branch on them inside the loop would be mispredicted
+// too often.
+__attribute__((target("avx2"))) void SepiaAvx2(uint32_t* p, int64_t n, int64_t* done) {
+    const __m256i toRed = _mm256_set1_epi16(int16_t(41121u)), toGreen = _mm256_set1_epi16(int16_t(40960u));
+    const __m256i toBlue = _mm256_set1_epi16(29696), by153 = _mm256_set1_epi16(int16_t(54828u));
+    const __m256i low7 = _mm256_set1_epi16(127);
+    struct Pending {
+        int64_t at;
+        uint32_t lanes;
+    };
+    Pending pending[32];
+    int64_t j = 0;
+    const int64_t whole = n & ~int64_t(15);
+    while (j < whole) {
+        int count = 0;
+        for (const int64_t end = std::min(whole, j + 512); j < end; j += 16) {
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 8));
+            // Lanes 0-3 and 8-11 hold pixels 0-7 (from v0), 4-7 and 12-15 pixels 8-15.
+            const __m256i q = _mm256_packus_epi32(SepiaBucket(v0), SepiaBucket(v1));
+            const __m256i r = _mm256_mulhi_epu16(q, toRed);
+            const __m256i g = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toGreen), by153);
+            const __m256i b = _mm256_mulhi_epu16(_mm256_mulhi_epu16(q, toBlue), by153);
+            const __m256i red = _mm256_srli_epi16(r, 7);
+            const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(g, 7), 8), _mm256_srli_epi16(b, 7));
+            // Each output is a product's bits from 7 up; where the bits below are all set the
+            // quotient may step before q + 1, and the pixel keeps its value for the double
+            // formula after the stretch.
+            const __m256i below = _mm256_max_epu16(_mm256_max_epu16(_mm256_and_si256(r, low7), _mm256_and_si256(g, low7)),
+                                                   _mm256_and_si256(b, low7));
+            const __m256i doubt = _mm256_cmpeq_epi16(below, low7);
+            const __m256i o0 = _mm256_blendv_epi8(_mm256_unpacklo_epi16(gb, red), v0, _mm256_unpacklo_epi16(doubt, doubt));
+            const __m256i o1 = _mm256_blendv_epi8(_mm256_unpackhi_epi16(gb, red), v1, _mm256_unpackhi_epi16(doubt, doubt));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j), o0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + j + 8), o1);
+            Pending& slot = pending[count];
+            slot.at = j;
+            slot.lanes = uint32_t(_mm256_movemask_epi8(doubt));
+            count += slot.lanes != 0;
+        }
+        for (int i = 0; i < count; ++i)
+            for (uint32_t lanes = pending[i].lanes; lanes; lanes &= lanes - 1) {
+                const uint32_t k = uint32_t(__builtin_ctz(lanes)) / 2, px = (k & 3) | (k & 4) << 1 | (k & 8) >> 1;
+                uint32_t& pixel = p[pending[i].at + px];
+                pixel = SepiaPixel(pixel);
+                lanes &= lanes - 1;
+            }
+    }
+    *done = j;
+}
+#endif
 
 } // namespace
 
-// Eight pixels a step in float: its channel values lie within 1e-4 of the double ones
-// (a relative error under 6 * 2^-24 on values up to 241), so where each lies further
-// than 2^-10 from a whole number the truncations agree; the lanes nearer one (and only
-// those) take the double result. Every 24-bit colour is checked against the double
-// formula by a test.
-__attribute__((target_clones("avx2", "default"))) void SepiaRow(uint32_t* p, int64_t n) {
+void SepiaRow(uint32_t* p, int64_t n) {
     int64_t j = 0;
-    const float eps = 1.0f / 1024;
-    for (; j + 8 <= n; j += 8) {
-        V8i v;
-        std::memcpy(&v, p + j, sizeof v);
-        const V8f b = __builtin_convertvector(v & 255, V8f), g = __builtin_convertvector((v >> 8) & 255, V8f);
-        const V8f r = __builtin_convertvector((v >> 16) & 255, V8f);
-        const V8f l = (0.11f * b + 0.3f * r + 0.59f * g) * 0.003921569f;
-        const V8f xr = 240.0f * l, xg = 200.0f * l, xb = 145.0f * l;
-        const V8i tr = __builtin_convertvector(xr, V8i), tg = __builtin_convertvector(xg, V8i);
-        const V8i tb = __builtin_convertvector(xb, V8i);
-        const V8f fr = xr - __builtin_convertvector(tr, V8f), fg = xg - __builtin_convertvector(tg, V8f);
-        const V8f fb = xb - __builtin_convertvector(tb, V8f);
-        // Black is exact in both (every product 0).
-        const V8i near = ((fr < eps) | (fr > 1 - eps) | (fg < eps) | (fg > 1 - eps) | (fb < eps) | (fb > 1 - eps)) &
-                         (l != 0);
-        V8i out = tr << 16 | tg << 8 | tb;
-        uint64_t lanes[4];
-        std::memcpy(lanes, &near, sizeof lanes);
-        if (lanes[0] | lanes[1] | lanes[2] | lanes[3]) {
-            V4i lo, hi;
-            std::memcpy(&lo, p + j, sizeof lo);
-            std::memcpy(&hi, p + j + 4, sizeof hi);
-            const V4i dl = SepiaDouble(lo), dh = SepiaDouble(hi);
-            const V8i exact = {dl[0], dl[1], dl[2], dl[3], dh[0], dh[1], dh[2], dh[3]};
-            out = (exact & near) | (out & ~near);
-        }
-        std::memcpy(p + j, &out, sizeof out);
-    }
-    for (; j + 4 <= n; j += 4) {
-        V4i v;
-        std::memcpy(&v, p + j, sizeof v);
-        const V4i out = SepiaDouble(v);
-        std::memcpy(p + j, &out, sizeof out);
-    }
-    const double wr = double(0.3f), wg = double(0.59f), wb = double(0.11f), k = double(0.003921569f);
-    for (; j < n; ++j) {
-        const double b = double(p[j] & 255), g = double((p[j] >> 8) & 255), r = double((p[j] >> 16) & 255);
-        const double l = (wb * b + wr * r + wg * g) * k;
-        p[j] = uint32_t(240.0 * l) << 16 | uint32_t(200.0 * l) << 8 | uint32_t(145.0 * l);
-    }
+#if defined(__x86_64__)
+    if (HasAvx2()) SepiaAvx2(p, n, &j);
+#endif
+    for (; j < n; ++j) p[j] = SepiaPixel(p[j]);
 }
 
 namespace {
@@ -356,8 +421,81 @@ __attribute__((always_inline)) inline void MosaicBlockRows(typename F::P* pixels
 
 } // namespace
 
+namespace {
+
+// Each column's channel sums down the rows [top, bottom) as four 16-bit words of one
+// 64-bit word, blue lowest (at most 16 rows of 255 stay below 2^16).
+inline uint64_t Spread(uint32_t p) {
+    return (p & 255u) | uint64_t(p & 0xFF00u) << 8 | uint64_t(p & 0xFF0000u) << 16 | uint64_t(p >> 24) << 48;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void ColumnSumsAvx2(const uint32_t* first, int64_t pitch, int64_t rows, int64_t width,
+                                                    uint64_t* sums) {
+    int64_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        const uint32_t* p = first + x;
+        for (int64_t y = 0; y < rows; ++y, p += pitch) {
+            lo = _mm256_add_epi16(lo, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+            hi = _mm256_add_epi16(hi, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + 4), hi);
+    }
+    for (; x < width; ++x) {
+        uint64_t sum = 0;
+        for (int64_t y = 0; y < rows; ++y) sum += Spread(first[y * pitch + x]);
+        sums[x] = sum;
+    }
+}
+#endif
+
+// Blocks of at most 16 sampled whole: column sums of a block row, then each block's
+// columns added (no 16-bit word carries: at most 256 samples of 255), the means by
+// reciprocal multiplies; the first row of the block row filled, the others copied.
+void MosaicWhole32(uint32_t* pixels, int64_t pitch, const Rect& r, int64_t n, int64_t x0, int64_t y0) {
+    const int64_t width = r.right - r.left;
+    std::vector<uint64_t> sums(static_cast<size_t>(width));
+    for (int64_t by = y0; by < r.bottom; by += n) {
+        const int64_t top = std::max<int64_t>(by, r.top), bottom = std::min<int64_t>(by + n, r.bottom);
+        if (top >= bottom) continue;
+        uint32_t* first = pixels + top * pitch + r.left;
+#if defined(__x86_64__)
+        if (HasAvx2()) {
+            ColumnSumsAvx2(first, pitch, bottom - top, width, sums.data());
+        } else
+#endif
+        {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int64_t y = top; y < bottom; ++y)
+                for (int64_t x = 0; x < width; ++x) sums[size_t(x)] += Spread(first[(y - top) * pitch + x]);
+        }
+        uint32_t lastCount = 0;
+        uint64_t factor = 0;
+        for (int64_t bx = x0; bx < r.right; bx += n) {
+            const int64_t left = std::max<int64_t>(bx, r.left) - r.left, right = std::min<int64_t>(bx + n, r.right) - r.left;
+            if (left >= right) continue;
+            uint64_t sum = 0;
+            for (int64_t x = left; x < right; ++x) sum += sums[size_t(x)];
+            // floor(x / c) = (x * ceil(2^32 / c)) >> 32 for x < 2^16 and c <= 256.
+            const uint32_t count = uint32_t((bottom - top) * (right - left));
+            if (count != lastCount) {
+                lastCount = count;
+                factor = ((uint64_t(1) << 32) + count - 1) / count;
+            }
+            auto mean = [&](int shift) { return uint32_t((((sum >> shift) & 0xFFFFu) * factor) >> 32); };
+            std::fill(first + left, first + right, mean(32) << 16 | mean(16) << 8 | mean(0));
+        }
+        for (int64_t y = top + 1; y < bottom; ++y) std::memcpy(first + (y - top) * pitch, first, size_t(width) * 4);
+    }
+}
+
+} // namespace
+
 __attribute__((target_clones("avx2", "default"))) void MosaicRows(uint32_t* pixels, int64_t pitch, const Rect& r,
                                                                     int64_t n, int64_t s, int64_t x0, int64_t y0) {
+    if (s == 1 && n <= 16 && n != 2) return MosaicWhole32(pixels, pitch, r, n, x0, y0);
     MosaicBlockRows<Mosaic32>(pixels, pitch, r, n, s, x0, y0);
 }
 

@@ -124,7 +124,7 @@ TYPED_TEST(FastPathTest, GiveThePlainPathsPixels) {
             a.wholeSource = trial % 4 == 1;
             a.rect = Rect{int32_t(rng() % 50) - 5, int32_t(rng() % 9) - 2, int32_t(rng() % 55) - 5,
                           int32_t(rng() % 10) - 2};
-            a.n = 1 + int32_t(rng() % 12);
+            a.n = 1 + int32_t(rng() % 16);
             a.step = 1 + int32_t(rng() % 4);
             a.radius = 1 + int32_t(rng() % 6);
             a.angle = trial % 2 ? angles[trial / 2 % 7] : float(int32_t(rng() % 2000) - 1000) * 0.01f;
@@ -181,9 +181,9 @@ TYPED_TEST(FastPathTest, AgreeOnScreenSizedSurfaces) {
     }
 }
 
-// The 32-bit sepia's fast path computes in float and falls back per pixel near a
-// truncation: every 24-bit colour (top byte set too, which must not matter) against the
-// double formula of the plain path.
+// The 32-bit sepia's fast path works on buckets of the exact weighted sum and falls back
+// per pixel where a channel steps: every 24-bit colour (top byte set too, which must not
+// matter) against the double formula of the plain path.
 TEST(SepiaFastPath, GivesThePlainPixelsForEveryColour) {
     Guarded32 plain(4096, 16, 0), fast(4096, 16, 0);
     for (uint32_t chunk = 0; chunk < 256; ++chunk) {
