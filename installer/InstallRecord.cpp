@@ -60,6 +60,19 @@ std::string DesktopLink(const SetupController& c) {
     return GetSpecialFolder(platform::CSIDL_DESKTOPDIRECTORY) + "\\" + std::string(c.applicationName.view()) + ".lnk";
 }
 
+// The desktop folder is made when the desktop has none yet; a shortcut that cannot be
+// written there is told, as the user asked for it.
+void CreateDesktopShortcut(const SetupController& c, const std::string& game, const std::string& folder) {
+    const std::string desktop = GetSpecialFolder(platform::CSIDL_DESKTOPDIRECTORY);
+    const std::string link = DesktopLink(c);
+    if (!desktop.empty()) {
+        CreateDirectoryChain(WithSeparator(desktop));
+        if (CreateShortcut(game, link, "", "", folder, game, 0) == 0) return;
+    }
+    SetupMessageBox(c.window, SJ("デスクトップにショートカットを作成できませんでした\n") + link, std::string(c.caption.view()),
+                    platform::MB_ICONWARNING);
+}
+
 // The folder the record names, when it is one the installer can start from and empty.
 bool AcceptableRecordFolder(std::string_view folder) { return IsValidPath(folder) && folder.size() > 3; }
 
@@ -179,6 +192,17 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
 }
 
 int SetupController::LaunchGame() {
+    // On the success page of an installation the record is not written yet: leaving the
+    // page by starting the game finishes the installation first.
+    if (state == kStateSuccess && !uninstallMode) {
+        const bool started = GetOption(kOptionExecute);  // the finishing starts it itself
+        PostInstallActions();
+        state = kStateReady;
+        if (started) {
+            platform::DestroyWindow(window);
+            return 1;
+        }
+    }
     const int i = CurrentPageIndex();
     SetupText* pane = nullptr;
     if (i >= 0) {
@@ -296,6 +320,6 @@ void SetupController::PostInstallActions() {
     }
     const std::string uninstaller = d + std::string(setupExe.view());
     CreateShortcut(uninstaller, s + "Uninstall.lnk", "", "", d, uninstaller, 0);
-    if (GetOption(kOptionShortcut)) CreateShortcut(game, DesktopLink(*this), "", "", d, game, 0);
+    if (GetOption(kOptionShortcut)) CreateDesktopShortcut(*this, game, d);
     WriteInstallRecord();
 }

@@ -113,6 +113,39 @@ std::string XdgDir(const char* env, const std::string& fallback) {
     return HomeDir() + "/" + fallback;
 }
 
+// The desktop folder as the desktop reports it: the user-dirs file of the XDG config
+// folder (lines XDG_DESKTOP_DIR="$HOME/..." or "/..."), else ~/Desktop.
+std::string DesktopDir() {
+    if (const char* v = std::getenv("XDG_DESKTOP_DIR"); v && v[0] == '/') return v;
+    std::ifstream in(XdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", std::ios::binary);
+    std::string line;
+    const std::string key = "XDG_DESKTOP_DIR=";
+    std::string found;
+    while (std::getline(in, line)) {
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+        at += key.size();
+        if (at >= line.size() || line[at] != '"') continue;
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = at + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed) continue;
+        // The file is shell assignments: a later line wins.
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) found = HomeDir() + value.substr(5);
+        else if (!value.empty() && value[0] == '/') found = value;
+    }
+    return found.empty() ? HomeDir() + "/Desktop" : found;
+}
+
 // The value of a key in a shortcut file of ours.
 std::string ShortcutValue(const std::string& text, const std::string& key) {
     std::size_t pos = 0;
@@ -246,7 +279,7 @@ std::string GetSpecialFolder(int32_t csidl) {
     switch (csidl) {
     case CSIDL_APPDATA: native = XdgDir("XDG_DATA_HOME", ".local/share"); break;
     case CSIDL_PROGRAMS: native = XdgDir("XDG_DATA_HOME", ".local/share") + "/applications"; break;
-    case CSIDL_DESKTOPDIRECTORY: native = XdgDir("XDG_DESKTOP_DIR", "Desktop"); break;
+    case CSIDL_DESKTOPDIRECTORY: native = DesktopDir(); break;
     case CSIDL_PERSONAL: native = HomeDir(); break;
     default: return {};
     }
