@@ -21,6 +21,7 @@
 #include "platform/Sjis.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "platform/headless/Headless.h"
 
 #include <SDL.h>
 
@@ -233,6 +234,8 @@ void WaitForWaitToken(int64_t token) {
 bool ShellExecute(const std::string& path, const std::string& workingFolder) {
     if (Headless()) {
         g_shellLog.push_back({"shell", path, workingFolder});
+        // Whole-program runs read what was started from the log.
+        headless::AddLogLine("shell " + NativePath(path));
         return true;
     }
     const std::string native = NativePath(path);
