@@ -249,6 +249,17 @@ int SetupController::CopyInstaller() {
             copied = 1;
         }
     }
+    // The background goes with them: the installer started from the installed folder
+    // shows it. A name with a folder part stays behind, as no uninstallation lists it.
+    const std::string back(backgroundName.view());
+    if (!back.empty() && LastSeparator(back) == std::string::npos) {
+        for (const char* ext : {".cwl", ".cwd", ".bmp"}) {
+            const std::string name = back + ext;
+            if (platform::WildcardMatch(base + ".*", name)) continue;  // copied above
+            if (platform::FileExists(launch + name) && platform::CopyFile(launch + name, d + name, false))
+                copiedInstallerFiles.push_back(d + name);
+        }
+    }
     const std::string first = WithSeparator(firstLaunchFolder.view());
     if (!first.empty() && platform::CompareNoCase(first, launch) != 0) {
         for (const std::string& name : {std::string(setupExe.view()), std::string("install.ist")})

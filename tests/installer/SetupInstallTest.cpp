@@ -13,6 +13,8 @@
 
 #include "InstallerBoxes.h"
 #include "installer/SetupController.h"
+#include "installer/SetupImageBuffer.h"
+#include "installer/SetupLz.h"
 #include "installer/SetupMain.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
@@ -697,12 +699,13 @@ protected:
     }
     // One run of the program: the first item of each page, then Escape on the last; more
     // adds further input.
-    int Run(int pages, const std::function<void()>& more = nullptr) {
+    // from: the folder the program starts in, below the test's folder.
+    int Run(int pages, const std::function<void()>& more = nullptr, const std::string& from = "disc1") {
         g_SetupController.~SetupController();
         new (&g_SetupController) SetupController();
         platform::headless::Reset();
         platform::headless::SetDesktopMode({1024, 768, 16, 60});
-        platform::SetCurrentDirectory(root_ + "\\disc1");
+        platform::SetCurrentDirectory(root_ + "\\" + from);
         PushKey(100, platform::VK_DOWN);
         PushKey(200, platform::VK_RETURN);
         for (int k = 1; k < pages; ++k) {
@@ -892,6 +895,29 @@ TEST_F(SetupWholeRun, TheGameItemOnTheSuccessPageStartsTheNewGame) {
     for (const auto& r : platform::ShellLog()) starts += r.what == "shell" && r.path == d + "tovu";
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ShortcutTarget(root_ + "\\data\\applications\\Quor\\Tovu\\Tovu.lnk"), d + "tovu");
+}
+
+}  // namespace
+
+namespace {
+
+// The installer started from the installed folder shows its pictures from start to end,
+// though the uninstallation deletes their files: the background of its own name goes
+// with the installer into that folder, and is held in memory once read.
+TEST_F(SetupWholeRun, TheUninstallerFromTheInstalledFolderKeepsItsBackground) {
+    Disc(Script("tovu", "data"), "data");
+    std::vector<uint16_t> px(640 * 480, uint16_t(20 << 10 | 9 << 5 | 3));
+    Put("disc1\\back.cwl", LzCompress(CwdImageFormat::Encode(640, 480, px.data(), 0x21, CwdImageFormat::kDefaultAddend)));
+    EXPECT_EQ(Run(3), 0);
+    const auto pixel = [] { return platform::headless::FrameBuffer()[std::size_t(5) * platform::headless::FrameWidth() + 5]; };
+    const uint32_t background = pixel();
+    ASSERT_NE(background, 0u);
+    EXPECT_TRUE(Get("home\\tovu\\back.cwl") == Get("disc1\\back.cwl"));
+
+    EXPECT_EQ(Run(1, nullptr, "home\\tovu"), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    EXPECT_FALSE(Exists("home\\tovu"));
+    EXPECT_EQ(pixel(), background);  // the success page, drawn after the file was deleted
 }
 
 }  // namespace
