@@ -78,8 +78,9 @@ constexpr int32_t CSIDL_APPDATA = 0x1A;
 constexpr int32_t CSIDL_PERSONAL = 0x05;
 std::string GetSpecialFolder(int32_t csidl);
 
-// A folder chosen by the user ("" when cancelled or when no chooser is available).
-std::string BrowseForFolder(const std::string& titleSjis);
+// A folder chosen by the user ("" when cancelled): the desktop's chooser (zenity or
+// kdialog) when one is installed, else our own dialog over owner, opened at start.
+std::string BrowseForFolder(const std::string& titleSjis, uint32_t owner = 0, const std::string& startSjis = {});
 
 // A small notice window with the text that closes itself after the given time.
 void ShowTimedNotice(uint32_t owner, const std::string& textSjis, uint32_t milliseconds);
@@ -100,6 +101,8 @@ struct ShellRecord {
 };
 const std::vector<ShellRecord>& ShellLog();
 void ClearShellLog();
+// Answers every folder choice without showing anything (a chooser otherwise).
 void SetBrowseAnswerForTest(const std::string& answer);
+void ClearBrowseAnswerForTest();
 
 } // namespace platform

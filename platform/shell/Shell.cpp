@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderDialog.h"
 #include "platform/Sjis.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -289,17 +290,17 @@ std::string GetSpecialFolder(int32_t csidl) {
     return WindowsPathFromNative(native);
 }
 
-std::string BrowseForFolder(const std::string& titleSjis) {
-    if (g_browseAnswer || Headless()) {
-        g_shellLog.push_back({"browse", titleSjis, g_browseAnswer.value_or("")});
-        return g_browseAnswer.value_or("");
+std::string BrowseForFolder(const std::string& titleSjis, uint32_t owner, const std::string& startSjis) {
+    if (g_browseAnswer) {
+        g_shellLog.push_back({"browse", titleSjis, *g_browseAnswer});
+        return *g_browseAnswer;
     }
     const std::string title = Utf8(titleSjis);
     std::string out;
     int status = -1;
-    if (OnPath("zenity")) out = Capture({"zenity", "--file-selection", "--directory", "--title=" + title}, &status);
-    else if (OnPath("kdialog")) out = Capture({"kdialog", "--getexistingdirectory", HomeDir(), "--title", title}, &status);
-    else return {};
+    if (!Headless() && OnPath("zenity")) out = Capture({"zenity", "--file-selection", "--directory", "--title=" + title}, &status);
+    else if (!Headless() && OnPath("kdialog")) out = Capture({"kdialog", "--getexistingdirectory", HomeDir(), "--title", title}, &status);
+    else return ChooseFolder(owner, titleSjis, startSjis);
     if (status != 0) return {};
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     if (out.empty()) return {};
@@ -356,5 +357,6 @@ void SetChoiceAnswerForTest(int answer) { g_choiceAnswer = answer; }
 const std::vector<ShellRecord>& ShellLog() { return g_shellLog; }
 void ClearShellLog() { g_shellLog.clear(); }
 void SetBrowseAnswerForTest(const std::string& answer) { g_browseAnswer = answer; }
+void ClearBrowseAnswerForTest() { g_browseAnswer.reset(); }
 
 }  // namespace platform
