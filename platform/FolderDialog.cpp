@@ -86,12 +86,12 @@ std::string EditText(WindowHandle d) {
     return s;
 }
 
-LResult Proc(WindowHandle d, uint32_t message, WParam wParam, LParam lParam) {
-    static Chooser* c = nullptr;
-    if (message == WM_INITDIALOG) {
-        c = reinterpret_cast<Chooser*>(lParam);
-        return 1;
-    }
+// The chooser open now (one at a time: it is modal).
+Chooser* g_open = nullptr;
+
+LResult Proc(WindowHandle d, uint32_t message, WParam wParam, LParam) {
+    Chooser* c = g_open;
+    if (message == WM_INITDIALOG) return 1;
     if (!c) return 0;
     if (message == WM_CLOSE) {
         EndDialog(d, IDCANCEL);
@@ -158,9 +158,14 @@ bool OwnerInput(const Message& m, WindowHandle owner) {
 void SetFolderDialogHookForTest(std::function<void(WindowHandle dialog)> hook) { g_hook = std::move(hook); }
 
 std::string ChooseFolder(WindowHandle owner, const std::string& titleSjis, const std::string& startSjis) {
+    if (g_open) return {};
     Chooser c;
-    const WindowHandle d = CreateDialogParam(Template(titleSjis), owner, Proc, reinterpret_cast<LParam>(&c));
-    if (!d) return {};
+    g_open = &c;
+    const WindowHandle d = CreateDialogParam(Template(titleSjis), owner, Proc, 0);
+    if (!d) {
+        g_open = nullptr;
+        return {};
+    }
     if (!Enter(d, c, startSjis) && !Enter(d, c, "C:\\")) Enter(d, c, "Z:\\");
     ShowDialog(d, SW_SHOW);
     while (IsDialog(d)) {
@@ -188,6 +193,8 @@ std::string ChooseFolder(WindowHandle owner, const std::string& titleSjis, const
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
+    if (IsDialog(d)) EndDialog(d, IDCANCEL);
+    g_open = nullptr;
     return c.chosen ? c.result : std::string();
 }
 
