@@ -71,6 +71,10 @@ int32_t CreateShortcut(const std::string& target, const std::string& linkPath, c
                        const std::string& description, const std::string& workingFolder,
                        const std::string& iconFile, int32_t iconIndex);
 
+// The desktop folder a user-dirs.dirs text names (XDG_DESKTOP_DIR="$HOME/..." or "/...",
+// the last such line), as a native path; "" when it names none.
+std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& homeNative);
+
 // Special folders by their Windows ids (CSIDL values); "" when unknown.
 constexpr int32_t CSIDL_DESKTOPDIRECTORY = 0x10;
 constexpr int32_t CSIDL_PROGRAMS = 0x02;

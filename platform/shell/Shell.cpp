@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/FileSystem.h"
@@ -116,35 +117,12 @@ std::string XdgDir(const char* env, const std::string& fallback) {
 }
 
 // The desktop folder as the desktop reports it: the user-dirs file of the XDG config
-// folder (lines XDG_DESKTOP_DIR="$HOME/..." or "/..."), else ~/Desktop.
+// folder, else ~/Desktop.
 std::string DesktopDir() {
     if (const char* v = std::getenv("XDG_DESKTOP_DIR"); v && v[0] == '/') return v;
     std::ifstream in(XdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", std::ios::binary);
-    std::string line;
-    const std::string key = "XDG_DESKTOP_DIR=";
-    std::string found;
-    while (std::getline(in, line)) {
-        std::size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
-        at += key.size();
-        if (at >= line.size() || line[at] != '"') continue;
-        std::string value;
-        bool closed = false;
-        for (std::size_t i = at + 1; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) {
-                value += line[++i];
-            } else if (line[i] == '"') {
-                closed = true;
-                break;
-            } else {
-                value += line[i];
-            }
-        }
-        if (!closed) continue;
-        // The file is shell assignments: a later line wins.
-        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) found = HomeDir() + value.substr(5);
-        else if (!value.empty() && value[0] == '/') found = value;
-    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string found = DesktopFolderFromUserDirs(text, HomeDir());
     return found.empty() ? HomeDir() + "/Desktop" : found;
 }
 
@@ -164,6 +142,39 @@ std::string ShortcutValue(const std::string& text, const std::string& key) {
 constexpr const char* kShortcutHeader = "[Shortcut]";
 
 }  // namespace
+
+std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& home) {
+    const std::string key = "XDG_DESKTOP_DIR=";
+    std::string found;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+        at += key.size();
+        if (at >= line.size() || line[at] != '"') continue;
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = at + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed) continue;
+        // The file is shell assignments: a later line wins.
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) found = home + value.substr(5);
+        else if (!value.empty() && value[0] == '/') found = value;
+    }
+    return found;
+}
 
 bool GetOsVersion(OsVersionInfo* info) {
     if (g_osFail || !info) return false;
