@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/SetupImageBuffer.h"
@@ -28,8 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "demo_disc: %s\n", message.c_str());
+// Texts joined by appends: GCC 12 at -O3 misreports "literal" + string as an overlapping copy.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view p : parts) s.append(p);
+    return s;
+}
+
+int Fail(std::string_view message) {
+    std::fprintf(stderr, "demo_disc: %.*s\n", int(message.size()), message.data());
     return 1;
 }
 
@@ -111,18 +120,19 @@ Component Describe(const std::string& folder, int* nextMandatory) {
         {"movie", {21, "ムービー", "オープニングと回想のムービー：なくても遊べます", "movie", true}},
     };
     if (const auto it = known.find(folder); it != known.end()) return it->second;
-    return {(*nextMandatory)++, folder, folder + "（必ずインストールされます）", folder, false};
+    return {(*nextMandatory)++, folder, Join({folder, "（必ずインストールされます）"}), folder, false};
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) { return Join({"\"", s, "\""}); }
 
 std::string Script(const std::vector<Component>& parts) {
     std::string all = "0", standard = "0", minimum = "0";
     for (const Component& c : parts) {
         if (c.id == 0) continue;
-        all += " " + std::to_string(c.id);
-        if (c.folder != "movie") standard += " " + std::to_string(c.id);
-        if (!c.optional) minimum += " " + std::to_string(c.id);
+        const std::string id = Join({" ", std::to_string(c.id)});
+        all += id;
+        if (c.folder != "movie") standard += id;
+        if (!c.optional) minimum += id;
     }
     std::string s =
         "// The demo disc's installer script (made by demo_disc).\n"
@@ -164,13 +174,13 @@ std::string Script(const std::vector<Component>& parts) {
         "    #JUMP 12 \"次へ\" \"オプションの設定に進みます\"\n"
         "    #RETURN \"戻る\" \"最初の画面に戻ります\"\n"
         "  #ENDMENU\n"
-        "  #INSTALL 1 \"インストールの種類\" \"コンポーネント\"\n"
-        "    #PRESET \"フル\" \"すべてのファイルをインストールします\" " + all + " #ENDPRESET\n"
-        "    #PRESET \"標準\" \"ムービー以外をインストールします\" " + standard + " #ENDPRESET\n"
-        "    #PRESET \"最小\" \"音声とムービー以外をインストールします\" " + minimum + " #ENDPRESET\n";
+        "  #INSTALL 1 \"インストールの種類\" \"コンポーネント\"\n";
+    s += Join({"    #PRESET \"フル\" \"すべてのファイルをインストールします\" ", all, " #ENDPRESET\n",
+               "    #PRESET \"標準\" \"ムービー以外をインストールします\" ", standard, " #ENDPRESET\n",
+               "    #PRESET \"最小\" \"音声とムービー以外をインストールします\" ", minimum, " #ENDPRESET\n"});
     for (const Component& c : parts) {
-        s += "    #CUSTOM " + std::to_string(c.id) + " " + Quoted(c.name) + " " + Quoted(c.help);
-        s += c.folder.empty() ? " #ENDCUSTOM\n" : " " + c.folder + " #ENDCUSTOM\n";
+        s += Join({"    #CUSTOM ", std::to_string(c.id), " ", Quoted(c.name), " ", Quoted(c.help)});
+        s += c.folder.empty() ? std::string(" #ENDCUSTOM\n") : Join({" ", c.folder, " #ENDCUSTOM\n"});
     }
     s += "  #ENDINSTALL\n"
          "#ENDPAGE\n"
@@ -251,12 +261,12 @@ const char* const kReadme =
 
 int Make(const fs::path& game, const fs::path& installer, const fs::path& disc) {
     std::error_code ec;
-    if (!fs::is_directory(game)) return Fail("no game folder " + game.string());
-    if (!fs::is_regular_file(game / "velm")) return Fail("no game program in " + game.string());
+    if (!fs::is_directory(game)) return Fail(Join({"no game folder ", game.string()}));
+    if (!fs::is_regular_file(game / "velm")) return Fail(Join({"no game program in ", game.string()}));
     fs::remove_all(disc, ec);
     const fs::path data = disc / "data";
     fs::create_directories(data, ec);
-    if (ec) return Fail("cannot make " + data.string());
+    if (ec) return Fail(Join({"cannot make ", data.string()}));
 
     // The game's files, one folder level deep as the installer copies them; what a run of
     // the game leaves behind is not part of it.
@@ -271,13 +281,14 @@ int Make(const fs::path& game, const fs::path& installer, const fs::path& disc) 
         } else if (e.is_regular_file() && name != "compile.log" && name != "tovu_save.sav" && name != "tovu_system.dat") {
             fs::copy_file(e.path(), data / name, ec);
         }
-        if (ec) return Fail("cannot copy " + e.path().string());
+        if (ec) return Fail(Join({"cannot copy ", e.path().string()}));
     }
     std::sort(folders.begin(), folders.end());
 
     // The compiled story, so the installed game starts in its default mode.
-    const std::string compile = "cd \"" + data.string() + "\" && VELM_PLATFORM=headless ./velm 2";
-    if (std::system(compile.c_str()) != 0) return Fail("the story does not compile (see " + (data / "compile.log").string() + ")");
+    const std::string compile = Join({"cd \"", data.string(), "\" && VELM_PLATFORM=headless ./velm 2"});
+    if (std::system(compile.c_str()) != 0)
+        return Fail(Join({"the story does not compile (see ", (data / "compile.log").string(), ")"}));
     fs::remove(data / "compile.log", ec);
     if (!fs::is_regular_file(data / "tovu_sce.dat")) return Fail("the compile left no tovu_sce.dat");
 
@@ -296,7 +307,7 @@ int Make(const fs::path& game, const fs::path& installer, const fs::path& disc) 
     if (!WriteFile(disc / "install.cwl", LzCompress(picture))) return Fail("cannot write install.cwl");
 
     fs::copy_file(installer, disc / "install", fs::copy_options::overwrite_existing, ec);
-    if (ec) return Fail("cannot copy the installer " + installer.string());
+    if (ec) return Fail(Join({"cannot copy the installer ", installer.string()}));
     fs::permissions(disc / "install", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec, ec);
     return 0;
