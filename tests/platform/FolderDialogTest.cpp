@@ -31,7 +31,8 @@ protected:
         UseBackend(BackendKind::Headless);
         headless::Reset();
         headless::ResetDialogs();
-        native_ = std::string(VELM_BINARY_DIR) + "/folder_dialog";
+        // A folder of each test's own: ctest runs them in parallel processes.
+        native_ = std::string(VELM_BINARY_DIR) + "/folder_dialog_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + native_ + "' && mkdir -p '" + native_ + "/games/old' '" + native_ + "/.hidden'").c_str());
         for (int i = 0; i < 9; ++i) std::system(("mkdir -p '" + native_ + "/more/d" + std::to_string(i) + "'").c_str());
         std::system(("touch '" + native_ + "/file.txt'").c_str());
