@@ -79,6 +79,19 @@ void SortInnermostFirst(std::vector<std::string>& paths) {
     std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
+// The desktop folder is made when the desktop has none yet; a shortcut that cannot be
+// written there is told, as the user asked for it.
+void CreateDesktopShortcut(const SetupController& c, const std::string& game, const std::string& folder) {
+    const std::string desktop = GetSpecialFolder(platform::CSIDL_DESKTOPDIRECTORY);
+    const std::string link = DesktopLink(c);
+    if (!desktop.empty()) {
+        CreateDirectoryChain(WithSeparator(desktop));
+        if (CreateShortcut(game, link, "", "", folder, game, 0) == 0) return;
+    }
+    SetupMessageBox(c.window, SJ("デスクトップにショートカットを作成できませんでした\n") + link, std::string(c.caption.view()),
+                    platform::MB_ICONWARNING);
+}
+
 // The folder the record names, when it is one the installer can start from and empty.
 bool AcceptableRecordFolder(std::string_view folder) { return IsValidPath(folder) && folder.size() > 3; }
 
@@ -244,6 +257,17 @@ int SetupController::CheckInstallRecord(std::string_view recordPath) {
 }
 
 int SetupController::LaunchGame() {
+    // On the success page of an installation the record is not written yet: leaving the
+    // page by starting the game finishes the installation first.
+    if (state == kStateSuccess && !uninstallMode) {
+        const bool started = GetOption(kOptionExecute);  // the finishing starts it itself
+        PostInstallActions();
+        state = kStateReady;
+        if (started) {
+            platform::DestroyWindow(window);
+            return 1;
+        }
+    }
     const int i = CurrentPageIndex();
     SetupText* pane = nullptr;
     if (i >= 0) {
@@ -288,6 +312,17 @@ int SetupController::CopyInstaller() {
         if (platform::CopyFile(launch + f.name, d + f.name, false)) {
             copiedInstallerFiles.push_back(d + f.name);
             copied = 1;
+        }
+    }
+    // The background goes with them: the installer started from the installed folder
+    // shows it. A name with a folder part stays behind, as no uninstallation lists it.
+    const std::string back(backgroundName.view());
+    if (!back.empty() && LastSeparator(back) == std::string::npos) {
+        for (const char* ext : {".cwl", ".cwd", ".bmp"}) {
+            const std::string name = back + ext;
+            if (platform::WildcardMatch(base + ".*", name)) continue;  // copied above
+            if (platform::FileExists(launch + name) && platform::CopyFile(launch + name, d + name, false))
+                copiedInstallerFiles.push_back(d + name);
         }
     }
     const std::string first = WithSeparator(firstLaunchFolder.view());
@@ -375,7 +410,7 @@ void SetupController::PostInstallActions() {
     CreateShortcut(uninstaller, s + "Uninstall.lnk", "", "", d, uninstaller, 0);
     madeLinks.push_back(s + "Uninstall.lnk");
     if (GetOption(kOptionShortcut)) {
-        CreateShortcut(game, DesktopLink(*this), "", "", d, game, 0);
+        CreateDesktopShortcut(*this, game, d);
         madeLinks.push_back(DesktopLink(*this));
     }
     // The list first: a record is never without it.

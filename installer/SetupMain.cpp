@@ -40,6 +40,8 @@ std::string FirstWord(const std::string& s) {
 const char* const kScriptName = "install.ist";
 
 // Relaunch from "~quor.tmp" in the temporary folder; the copy waits for us to end.
+// The exit status is 0 once the copy started (this instance has done its part), 1 when
+// it could not be started, so a caller can tell the two apart.
 int Relaunch() {
     const std::string module = platform::ModulePath();
     const std::string copy = WithSeparator(platform::TempFolder()) + "~quor.tmp";
@@ -51,9 +53,10 @@ int Relaunch() {
     // The copy is kept open for reading while this instance lives.
     const platform::FileHandle hold = platform::OpenFile(copy, platform::FileAccess::Read, platform::FileCreation::OpenExisting);
     if (!hold) SetupMessageBox(0, SJ("テンポラリファイルが作成できません！"), SJ("エラー"), platform::MB_ICONERROR);
-    if (!platform::StartWithWaitToken(copy, module)) ShowSystemError();
+    const bool started = platform::StartWithWaitToken(copy, module);
+    if (!started) ShowSystemError();
     platform::CloseFile(hold);
-    return 1;
+    return started ? 0 : 1;
 }
 
 int FindScript(SetupController& c) {

@@ -582,7 +582,7 @@ int SetupController::ConfirmQuit(int reason) {
 }
 
 int SetupController::SelectInstallFolder() {
-    std::string folder = BrowseFolder(SJ("インストールするフォルダを選択して下さい"));
+    std::string folder = BrowseFolder(SJ("インストールするフォルダを選択して下さい"), installRoot.view());
     if (folder.empty()) return 0;
     if (!installRoot.Assign(WithSeparator(folder))) return 0;
     const int i = CurrentPageIndex();

@@ -179,9 +179,9 @@ int GetFreeDiskKb(char drive, uint64_t* kb) {
     return 1;
 }
 
-std::string BrowseFolder(std::string_view title) {
+std::string BrowseFolder(std::string_view title, std::string_view start) {
     if (!g_owner) return {};
-    return platform::BrowseForFolder(std::string(title));
+    return platform::BrowseForFolder(std::string(title), g_owner, std::string(start));
 }
 
 int32_t CreateShortcut(std::string_view target, std::string_view link, std::string_view arguments,

@@ -28,8 +28,9 @@ char FindDriveByVolume(std::string_view label);
 // Drop every pending key and mouse message of the window.
 void DiscardInput(platform::WindowHandle window);
 
-// The chosen folder, or "" when cancelled or when no owner is registered.
-std::string BrowseFolder(std::string_view title);
+// The chosen folder, or "" when cancelled or when no owner is registered; the chooser
+// opens at start.
+std::string BrowseFolder(std::string_view title, std::string_view start = {});
 // A shortcut file at link that starts target; the shell's result (0 = success).
 int32_t CreateShortcut(std::string_view target, std::string_view link, std::string_view arguments,
                        std::string_view description, std::string_view folder, std::string_view icon, int32_t iconIndex);

@@ -71,6 +71,10 @@ int32_t CreateShortcut(const std::string& target, const std::string& linkPath, c
                        const std::string& description, const std::string& workingFolder,
                        const std::string& iconFile, int32_t iconIndex);
 
+// The desktop folder a user-dirs.dirs text names (XDG_DESKTOP_DIR="$HOME/..." or "/...",
+// the last such line), as a native path; "" when it names none.
+std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& homeNative);
+
 // Special folders by their Windows ids (CSIDL values); "" when unknown.
 constexpr int32_t CSIDL_DESKTOPDIRECTORY = 0x10;
 constexpr int32_t CSIDL_PROGRAMS = 0x02;
@@ -78,8 +82,9 @@ constexpr int32_t CSIDL_APPDATA = 0x1A;
 constexpr int32_t CSIDL_PERSONAL = 0x05;
 std::string GetSpecialFolder(int32_t csidl);
 
-// A folder chosen by the user ("" when cancelled or when no chooser is available).
-std::string BrowseForFolder(const std::string& titleSjis);
+// A folder chosen by the user ("" when cancelled): the desktop's chooser (zenity or
+// kdialog) when one is installed, else our own dialog over owner, opened at start.
+std::string BrowseForFolder(const std::string& titleSjis, uint32_t owner = 0, const std::string& startSjis = {});
 
 // A small notice window with the text that closes itself after the given time.
 void ShowTimedNotice(uint32_t owner, const std::string& textSjis, uint32_t milliseconds);
@@ -100,6 +105,8 @@ struct ShellRecord {
 };
 const std::vector<ShellRecord>& ShellLog();
 void ClearShellLog();
+// Answers every folder choice without showing anything (a chooser otherwise).
 void SetBrowseAnswerForTest(const std::string& answer);
+void ClearBrowseAnswerForTest();
 
 } // namespace platform

@@ -75,9 +75,10 @@ class AudioQueue final : public Mixer::Source {
 };
 
 class FfmpegSlot;
+// Never destroyed: slots owned by the program's globals go after main returns.
 std::vector<FfmpegSlot*>& Slots() {
-  static std::vector<FfmpegSlot*> slots;
-  return slots;
+  static auto* slots = new std::vector<FfmpegSlot*>;
+  return *slots;
 }
 
 // Milliseconds of the clock movies follow: headless virtual time exactly (no poll creep).

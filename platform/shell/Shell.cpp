@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderDialog.h"
 #include "platform/Sjis.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
+#include "platform/headless/Headless.h"
 
 #include <SDL.h>
 
@@ -113,6 +116,16 @@ std::string XdgDir(const char* env, const std::string& fallback) {
     return HomeDir() + "/" + fallback;
 }
 
+// The desktop folder as the desktop reports it: the user-dirs file of the XDG config
+// folder, else ~/Desktop.
+std::string DesktopDir() {
+    if (const char* v = std::getenv("XDG_DESKTOP_DIR"); v && v[0] == '/') return v;
+    std::ifstream in(XdgDir("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string found = DesktopFolderFromUserDirs(text, HomeDir());
+    return found.empty() ? HomeDir() + "/Desktop" : found;
+}
+
 // The value of a key in a shortcut file of ours.
 std::string ShortcutValue(const std::string& text, const std::string& key) {
     std::size_t pos = 0;
@@ -129,6 +142,39 @@ std::string ShortcutValue(const std::string& text, const std::string& key) {
 constexpr const char* kShortcutHeader = "[Shortcut]";
 
 }  // namespace
+
+std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& home) {
+    const std::string key = "XDG_DESKTOP_DIR=";
+    std::string found;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        std::size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+        at += key.size();
+        if (at >= line.size() || line[at] != '"') continue;
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = at + 1; i < line.size(); ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                value += line[++i];
+            } else if (line[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += line[i];
+            }
+        }
+        if (!closed) continue;
+        // The file is shell assignments: a later line wins.
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) found = home + value.substr(5);
+        else if (!value.empty() && value[0] == '/') found = value;
+    }
+    return found;
+}
 
 bool GetOsVersion(OsVersionInfo* info) {
     if (g_osFail || !info) return false;
@@ -200,6 +246,8 @@ void WaitForWaitToken(int64_t token) {
 bool ShellExecute(const std::string& path, const std::string& workingFolder) {
     if (Headless()) {
         g_shellLog.push_back({"shell", path, workingFolder});
+        // Whole-program runs read what was started from the log.
+        headless::AddLogLine("shell " + NativePath(path));
         return true;
     }
     const std::string native = NativePath(path);
@@ -246,24 +294,24 @@ std::string GetSpecialFolder(int32_t csidl) {
     switch (csidl) {
     case CSIDL_APPDATA: native = XdgDir("XDG_DATA_HOME", ".local/share"); break;
     case CSIDL_PROGRAMS: native = XdgDir("XDG_DATA_HOME", ".local/share") + "/applications"; break;
-    case CSIDL_DESKTOPDIRECTORY: native = XdgDir("XDG_DESKTOP_DIR", "Desktop"); break;
+    case CSIDL_DESKTOPDIRECTORY: native = DesktopDir(); break;
     case CSIDL_PERSONAL: native = HomeDir(); break;
     default: return {};
     }
     return WindowsPathFromNative(native);
 }
 
-std::string BrowseForFolder(const std::string& titleSjis) {
-    if (g_browseAnswer || Headless()) {
-        g_shellLog.push_back({"browse", titleSjis, g_browseAnswer.value_or("")});
-        return g_browseAnswer.value_or("");
+std::string BrowseForFolder(const std::string& titleSjis, uint32_t owner, const std::string& startSjis) {
+    if (g_browseAnswer) {
+        g_shellLog.push_back({"browse", titleSjis, *g_browseAnswer});
+        return *g_browseAnswer;
     }
     const std::string title = Utf8(titleSjis);
     std::string out;
     int status = -1;
-    if (OnPath("zenity")) out = Capture({"zenity", "--file-selection", "--directory", "--title=" + title}, &status);
-    else if (OnPath("kdialog")) out = Capture({"kdialog", "--getexistingdirectory", HomeDir(), "--title", title}, &status);
-    else return {};
+    if (!Headless() && OnPath("zenity")) out = Capture({"zenity", "--file-selection", "--directory", "--title=" + title}, &status);
+    else if (!Headless() && OnPath("kdialog")) out = Capture({"kdialog", "--getexistingdirectory", HomeDir(), "--title", title}, &status);
+    else return ChooseFolder(owner, titleSjis, startSjis);
     if (status != 0) return {};
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     if (out.empty()) return {};
@@ -320,5 +368,6 @@ void SetChoiceAnswerForTest(int answer) { g_choiceAnswer = answer; }
 const std::vector<ShellRecord>& ShellLog() { return g_shellLog; }
 void ClearShellLog() { g_shellLog.clear(); }
 void SetBrowseAnswerForTest(const std::string& answer) { g_browseAnswer = answer; }
+void ClearBrowseAnswerForTest() { g_browseAnswer.reset(); }
 
 }  // namespace platform

@@ -154,13 +154,14 @@ TEST(SdlMessageBox, TheInstallersMissingScriptBoxShowsAndEndsWithItsButton) {
     ExpectShown(dir, *box);
     ClickButton(*box);
     EXPECT_TRUE(WaitForStderr(dir, "エラー: -> OK\n", 1));
-    // The installer then ends as it does after that box.
+    // The program started is the first instance: it ended well once its copy, which
+    // showed the box, was started.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!fs::exists(dir / "status") && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int status = -1;
     std::ifstream(dir / "status") >> status;
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "InstallerBoxes.h"
 #include "installer/SetupController.h"
+#include "installer/SetupImageBuffer.h"
+#include "installer/SetupLz.h"
 #include "installer/SetupMain.h"
 #include "installer/SetupTexts.h"
 #include "installer/SetupUtil.h"
@@ -550,6 +552,47 @@ TEST_F(SetupInstall, WithoutTheListTheGameFolderIsNoSourceOfNames) {
     EXPECT_TRUE(c.fileList.empty());
 }
 
+// The desktop shortcut goes where the desktop's own user-dirs file says, the folder made
+// when missing; a shortcut that cannot be made is told, not dropped.
+TEST_F(SetupInstall, TheDesktopShortcutFollowsTheUserDirsFile) {
+    const char* old = std::getenv("XDG_DESKTOP_DIR");
+    const std::string keep = old ? old : "";
+    unsetenv("XDG_DESKTOP_DIR");
+    setenv("XDG_CONFIG_HOME", (native_ + "/conf").c_str(), 1);
+    platform::CreateDirectory(root_ + "\\conf");
+    struct Row {
+        const char* folder;  // below the test's folder; "file" is a file, not a folder
+        bool made;
+    };
+    for (const Row& r : {Row{"my desk/inner", true}, Row{"file/desk", false}}) {
+        SCOPED_TRACE(r.folder);
+        const std::string dirs = "XDG_DESKTOP_DIR=\"" + native_ + "/" + r.folder + "\"\n";
+        Put("conf\\user-dirs.dirs", dirs);
+        Put("file", "not a folder");
+        auto c = Controller();
+        Script(*c, {{0, "", 1}}, {{kOptionShortcut, 1}});
+        Put("disc1\\src\\tovu", "game");
+        ASSERT_EQ(c->BuildFileList(), 1);
+        ASSERT_EQ(c->StartInstall(30, 31), 1);
+        ASSERT_TRUE(RunToListDone(*c));
+        c->FinishInstall(1);
+        boxes_.entries.clear();
+        c->PostInstallActions();
+        const std::string link = platform::WindowsPathFromNative(native_ + "/" + r.folder + "/Tovu.lnk");
+        EXPECT_EQ(platform::FileExists(link), r.made);
+        if (r.made) {
+            EXPECT_TRUE(boxes_.entries.empty());
+        } else {
+            ASSERT_EQ(boxes_.entries.size(), 1u);
+            EXPECT_NE(boxes_.entries[0].text.find(SJ("デスクトップにショートカットを作成できませんでした")), std::string::npos);
+            EXPECT_NE(boxes_.entries[0].text.find(link), std::string::npos);
+        }
+        EXPECT_TRUE(platform::FileExists(c->RecordPath()));  // the rest of the installation goes on
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    if (old) setenv("XDG_DESKTOP_DIR", keep.c_str(), 1);
+}
+
 TEST_F(SetupInstall, AnEmptyUninstallListShowsTheFailurePage) {
     SetupController& c = *c_;
     Script(c, {{0, "", 1}});
@@ -693,12 +736,13 @@ protected:
     }
     // One run of the program: the first item of each page, then Escape on the last; more
     // adds further input.
-    int Run(int pages, const std::function<void()>& more = nullptr) {
+    // from: the folder the program starts in, below the test's folder.
+    int Run(int pages, const std::function<void()>& more = nullptr, const std::string& from = "disc1") {
         g_SetupController.~SetupController();
         new (&g_SetupController) SetupController();
         platform::headless::Reset();
         platform::headless::SetDesktopMode({1024, 768, 16, 60});
-        platform::SetCurrentDirectory(root_ + "\\disc1");
+        platform::SetCurrentDirectory(root_ + "\\" + from);
         PushKey(100, platform::VK_DOWN);
         PushKey(200, platform::VK_RETURN);
         for (int k = 1; k < pages; ++k) {
@@ -964,6 +1008,51 @@ TEST_F(SetupWholeRun, ComingBackDuringTheCopyRedrawsTheProgressPage) {
     EXPECT_EQ(titles, 2);  // at the start of the copy, and once more when the focus came back
     EXPECT_GE(helps, 2);
     EXPECT_EQ(Get("home\\tovu\\data\\big.pak").size(), 16u * 1048576);
+}
+
+}  // namespace
+
+namespace {
+
+// "ゲーム開始" on the success page finishes the installation (shortcuts and record) and
+// starts the game it just installed, once.
+TEST_F(SetupWholeRun, TheGameItemOnTheSuccessPageStartsTheNewGame) {
+    std::string script = Script("tovu", "data");
+    const std::string success = "#PAGE SUCCESS 12 Done #MENU ";
+    script.replace(script.find(success), success.size(), success + SJ("#GAME ゲーム開始 StartHelp "));
+    Disc(script, "data");
+    platform::ClearShellLog();
+    EXPECT_EQ(Run(4), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    const std::string d = "C:\\tovu\\";
+    EXPECT_EQ(RecordHead(), "\"" + d + "\"\r\n20 0 ");
+    int starts = 0;
+    for (const auto& r : platform::ShellLog()) starts += r.what == "shell" && r.path == d + "tovu";
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ShortcutTarget(root_ + "\\data\\applications\\Quor\\Tovu\\Tovu.lnk"), d + "tovu");
+}
+
+}  // namespace
+
+namespace {
+
+// The installer started from the installed folder shows its pictures from start to end,
+// though the uninstallation deletes their files: the background of its own name goes
+// with the installer into that folder, and is held in memory once read.
+TEST_F(SetupWholeRun, TheUninstallerFromTheInstalledFolderKeepsItsBackground) {
+    Disc(Script("tovu", "data"), "data");
+    std::vector<uint16_t> px(640 * 480, uint16_t(20 << 10 | 9 << 5 | 3));
+    Put("disc1\\back.cwl", LzCompress(CwdImageFormat::Encode(640, 480, px.data(), 0x21, CwdImageFormat::kDefaultAddend)));
+    EXPECT_EQ(Run(3), 0);
+    const auto pixel = [] { return platform::headless::FrameBuffer()[std::size_t(5) * platform::headless::FrameWidth() + 5]; };
+    const uint32_t background = pixel();
+    ASSERT_NE(background, 0u);
+    EXPECT_TRUE(Get("home\\tovu\\back.cwl") == Get("disc1\\back.cwl"));
+
+    EXPECT_EQ(Run(1, nullptr, "home\\tovu"), 0);
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries.front().text;
+    EXPECT_FALSE(Exists("home\\tovu"));
+    EXPECT_EQ(pixel(), background);  // the success page, drawn after the file was deleted
 }
 
 }  // namespace

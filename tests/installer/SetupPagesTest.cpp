@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 
 #include "InstallerBoxes.h"
 #include "installer/SetupController.h"
 #include "installer/SetupTexts.h"
+#include "installer/SubProg.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderDialog.h"
+#include "platform/Shell.h"
+#include "platform/headless/HeadlessDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Volumes.h"
@@ -396,6 +403,38 @@ TEST_F(SetupPages, ResetRemovesEveryArea) {
     for (int k : areas) ASSERT_GE(c_->hotSpots.AreaRect(k).x, 0) << k;
     c_->Reset();
     for (int k : areas) EXPECT_EQ(c_->hotSpots.AreaRect(k).x, -1) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// The folder item opens a folder dialog where the chosen folder is, and the choice
+// becomes the installation folder.
+TEST_F(SetupPages, TheFolderItemOpensTheFolderDialog) {
+    const std::string native = std::string(VELM_BINARY_DIR) + "/pages_folder";
+    std::system(("rm -rf '" + native + "' && mkdir -p '" + native + "/games'").c_str());
+    const std::string root = platform::WindowsPathFromNative(native);
+    SetupPage& p = AddPage(10, "Where");
+    p.kind = kPageSelect;
+    AddItem(p, Item(kActionSelect, "Folder", "FolderHelp"));
+    p.paneText = std::make_unique<OptionBlock>();
+    p.paneText->paneText.Assign("Own text");
+    c_->installRoot.Assign(root + "\\");
+    SubProgRegister(window_, "t");
+    platform::ClearBrowseAnswerForTest();
+    std::string opened;
+    platform::SetFolderDialogHookForTest([&](platform::WindowHandle d) {
+        opened = platform::headless::DialogItemText(d, platform::kFolderEdit);
+        platform::headless::ClickDialogItem(d, platform::kFolderFirstEntry);
+        platform::headless::ClickDialogItem(d, platform::IDOK);
+    });
+    EXPECT_EQ(c_->ActivateMenuItem(0), 1);
+    platform::SetFolderDialogHookForTest(nullptr);
+    SubProgRegister(0, "");
+    EXPECT_EQ(opened, root);
+    EXPECT_EQ(c_->installRoot.view(), root + "\\games\\");
+    EXPECT_EQ(p.nextPage, 1);
 }
 
 }  // namespace

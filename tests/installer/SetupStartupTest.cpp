@@ -80,7 +80,8 @@ TEST_F(SetupStartup, HandoverFileCarriesTheLaunchFolder) {
 
 TEST_F(SetupStartup, WithoutArgumentsTheProgramRelaunchesItsCopy) {
     platform::ClearShellLog();
-    EXPECT_EQ(SetupWinMain("", platform::SW_SHOWNORMAL), 1);
+    // The relaunch started: this instance's work is done, and that is no failure.
+    EXPECT_EQ(SetupWinMain("", platform::SW_SHOWNORMAL), 0);
     ASSERT_EQ(platform::ShellLog().size(), 1u);
     EXPECT_EQ(platform::ShellLog()[0].what, "start");
     EXPECT_EQ(platform::ShellLog()[0].path, platform::TempFolder() + "~quor.tmp");
@@ -175,7 +176,7 @@ TEST_F(SetupStartup, RealProcessesRelaunchAndHandOver) {
                                    platform::WindowsPathFromNative(program), false));
     const std::string cmd = "cd '" + folder_ + "' && VELM_PLATFORM=headless VELM_REAL_PROCESSES=1 VELM_HEADLESS_LOG='" + log +
                             "' '" + program + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 256);  // the first instance returns 1
+    ASSERT_EQ(std::system(cmd.c_str()), 0);  // the first instance ends well once the copy started
     // Wait for the copy to finish (its scripted input is empty, so it closes at once).
     std::string text;
     for (int i = 0; i < 200; ++i) {
@@ -184,6 +185,13 @@ TEST_F(SetupStartup, RealProcessesRelaunchAndHandOver) {
         std::system("sleep 0.05");
     }
     EXPECT_NE(text.find("Caption"), std::string::npos) << text;
+
+    // A temporary folder that cannot be made (its parent is a file): no copy starts,
+    // and the exit status says so.
+    Write("cache-file", "x");
+    const std::string broken = "cd '" + folder_ + "' && XDG_CACHE_HOME='" + folder_ + "/cache-file' VELM_PLATFORM=headless " +
+                               "VELM_REAL_PROCESSES=1 '" + program + "' 2>/dev/null";
+    EXPECT_EQ(std::system(broken.c_str()), 256);
 }
 
 }  // namespace
