@@ -371,4 +371,18 @@ TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
     EXPECT_GT(movies, 0);
 }
 
+// "@kw" gives the key wait to the glyph after it, so it must stand just before the mark
+// that closes a phrase: the text stops there, not inside the next words.
+TEST(DemoStory, KeyWaitsFallAtTheEndOfAPhrase) {
+    const std::string story = ReadAll(fs::path(VELM_SOURCE_DIR) / "demo" / "tovu_sce.txt");
+    ASSERT_FALSE(story.empty());
+    int waits = 0;
+    for (size_t at = story.find("@kw"); at != std::string::npos; at = story.find("@kw", at + 1), ++waits) {
+        const std::string next = story.substr(at + 3, 3);  // one UTF-8 kana or mark
+        const bool ends = next == "。" || next == "、" || next == "」" || next == "！" || next == "？" || next == "…";
+        EXPECT_TRUE(ends) << "the wait falls on " << next << " in: " << story.substr(at - std::min<size_t>(at, 30), 60);
+    }
+    EXPECT_GT(waits, 0);
+}
+
 }  // namespace
