@@ -185,8 +185,17 @@ TEST_F(Sheets, EveryRegionTheMenusReadIsPaintedWithItsOwnPart) {
         pageControls(r, tabs);
         return r;
     };
+    const std::vector<Region> music = {
+        // The rows' mask lets the highlights through at part strength: grey, not white.
+        {"playing rows", 0, 600, 720, 1020, kPart},    {"lit rows", 0, 1020, 720, 1440, kPart},
+        {"row mask", 0, 1440, 720, 1475, kPart},       {"lit stop", 720, 600, 796, 636, kPart},
+        {"lit back", 720, 636, 796, 672, kPart},       {"play marker", 0, 1475, 35, 1510, kPart},
+        {"marker masks", 35, 1475, 245, 1510, kMask},  {"unlit stop", 584, 64, 660, 100, kOnPage},
+        {"unlit back", 694, 64, 770, 100, kOnPage},
+    };
     const std::pair<const char*, std::vector<Region>> sheets[] = {
-        {"p_config", config}, {"p_save", saveLoad}, {"p_load", saveLoad}, {"p_cg", grid(6)}, {"p_memory", grid(3)}};
+        {"p_config", config}, {"p_save", saveLoad}, {"p_load", saveLoad},
+        {"p_cg", grid(6)},    {"p_memory", grid(3)}, {"p_music", music}};
     for (const auto& [name, regions] : sheets) {
         Surface* s = Load(name);
         ASSERT_NE(s, nullptr) << name;
