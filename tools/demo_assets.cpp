@@ -344,8 +344,8 @@ Image SaveLoadSheet(bool save) {
 // six rows the page shows, then the same words lit), their mask, the list buttons and the mark.
 Image ConfigSheet() {
     Image im = MenuBackdrop("CONFIG", 800, 925, 0x203020, 0x406040);
-    // Left: ON is skipping unread text too; right: ON is every speaker's voice, OFF only
-    // the listed speakers' / the listed speakers' voices muted.
+    // ON is the left option of every pair: unread text skipped too, every speaker voiced
+    // (OFF: only the listed speakers), the listed speakers voiced (OFF: they are muted).
     static const struct { int x, y; const char* text; } kRowLabels[] = {
         {47, 143, "SCREEN"},        {47, 203, "TRANSITIONS"},          {47, 263, "SKIP UNREAD TEXT"},
         {47, 323, "SKIP AFTER A CHOICE"}, {47, 383, "TEXT SPEED"},     {47, 443, "AUTO ADVANCE SPEED"},
