@@ -163,6 +163,7 @@ TEST_F(DemoPages, TheConfigurationPageLabelsItsRowsAndLightsEachOptionsOwnWord) 
     const struct { int item, x, y; } options[] = {
         {0, 205, 143}, {1, 47, 143},  {2, 47, 203},  {3, 205, 203},  {4, 205, 263},  {5, 47, 263},
         {6, 47, 323},  {7, 205, 323}, {8, 447, 323}, {9, 605, 323}, {10, 447, 383}, {11, 605, 383},
+        {37, 205, 503}, {38, 47, 503},  // reset and delete all
     };
     constexpr Spot kListUp{458, 488}, kListDown{458, 523};
     std::string input = Open(kConfig);
