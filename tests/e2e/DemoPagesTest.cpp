@@ -238,15 +238,6 @@ TEST_F(DemoPages, EveryMenuPageShowsItsTabsAndBackUnlit) {
 // not play leaves the room silent.
 TEST_F(DemoPages, EveryPlayingRowOfTheMusicRoomIsHeard) {
     constexpr bool kPlays[12] = {false, true, true, false, true, true, true, false, false, true, false, false};
-    constexpr Spot kStop{622, 82};
-    constexpr uint32_t kFirst = kPageUp + 500, kPerRow = 5000;
-    std::string input = Open(kMusic);
-    for (int r = 0; r < 12; ++r) {
-        const uint32_t t = kFirst + kPerRow * r;
-        input += ClickAt(t, kStop) + ClickAt(t + 1500, {400, 134 + 38 * r});
-    }
-    input += MoveAt(kFirst + kPerRow * 12, kAside);
-
     Play(Open(kMusic));
     const Picture room = Shot(kPageUp + 200);
     ASSERT_EQ(room.w, 800);
@@ -262,7 +253,14 @@ TEST_F(DemoPages, EveryPlayingRowOfTheMusicRoomIsHeard) {
     }
     EXPECT_GE(dimmestPlaying, brightestSilent + 60) << "the rows that do not play look like the rows that do";
 
-    Play(input, false);
+    constexpr Spot kStop{622, 82};
+    constexpr uint32_t kFirst = kPageUp + 500, kPerRow = 5000;
+    std::string input = Open(kMusic);
+    for (int r = 0; r < 12; ++r) {
+        const uint32_t t = kFirst + kPerRow * r;
+        input += ClickAt(t, kStop) + ClickAt(t + 1500, {400, 134 + 38 * r});
+    }
+    Play(input + MoveAt(kFirst + kPerRow * 12, kAside), false);
     ASSERT_FALSE(sound.empty());
     for (int r = 0; r < 12; ++r) {
         SCOPED_TRACE("row " + std::to_string(r));
