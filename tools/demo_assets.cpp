@@ -329,7 +329,11 @@ void UnlitControls(Image& im, int tabs) {
 // Save and load pages: rows, page tabs, the save/load switches, back.
 Image SaveLoadSheet(bool save) {
     Image im = MenuBackdrop(save ? "SAVE" : "LOAD", 800, 692, save ? 0x203040 : 0x302040, save ? 0x405070 : 0x604070);
-    for (int r = 0; r < 10; ++r) im.Frame(40, 110 + 42 * r, 760, 141 + 42 * r, 0x8090B0);
+    // Light rows: the page writes dark captions over a lighter shadow.
+    for (int r = 0; r < 10; ++r) {
+        im.Fill(40, 110 + 42 * r, 760, 141 + 42 * r, 0xD8DCE8);
+        im.Frame(40, 110 + 42 * r, 760, 141 + 42 * r, 0x8090B0);
+    }
     PageTabs(im, 6);
     Button(im, 120, 600, 240, 626, "SAVE", 0x305060, kWhite);
     Button(im, 120, 626, 240, 652, "LOAD", 0x305060, kWhite);
@@ -398,11 +402,11 @@ Image ConfigSheet() {
 }
 
 // Gallery and recollection sheets: digits, their masks, tabs, cell highlight, back, bands;
-// the recollection's scene captions go on a dark panel under the grid.
+// the recollection's scene captions (dark over a lighter shadow) go on a light panel under the grid.
 Image GridSheet(const std::string& caption, int tabs, int height, bool captionPanel) {
     Image im = MenuBackdrop(caption, 800, height, 0x302030, 0x604050);
     if (captionPanel) {
-        im.Fill(128, 360, 772, 430, 0x1C1220);
+        im.Fill(128, 360, 772, 430, 0xE0D8E0);
         im.Frame(128, 360, 772, 430, 0x705868);
     }
     im.Fill(0, 600, 20, 631, 0xFFF0D0);
