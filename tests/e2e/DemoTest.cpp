@@ -380,6 +380,24 @@ TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
     EXPECT_GT(movies, 0);
 }
 
+// The build makes the demo and the tests read its files: made again, the pictures, music
+// and movies are the same byte for byte (the voices depend on the speech synthesizer found).
+TEST(DemoAssets, MadeAgainTheyAreTheSameByteForByte) {
+    const fs::path tool = fs::path(VELM_BINARY_DIR) / "demo" / "demo_assets";
+    ASSERT_TRUE(fs::exists(tool));
+    const fs::path again = FreshTestFolder("demo_assets_");
+    const std::string cmd = "'" + tool.string() + "' game '" + again.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int compared = 0;
+    for (const char* folder : {"cg", "bgm", "movie"})
+        for (const auto& entry : fs::directory_iterator(kBuiltGame / folder)) {
+            const fs::path made = again / folder / entry.path().filename();
+            EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(made)) << made;
+            ++compared;
+        }
+    EXPECT_GE(compared, 12);
+}
+
 // "@kw" gives the key wait to the glyph after it, so it must stand just before the mark
 // that closes a phrase: the text stops there, not inside the next words.
 TEST(DemoStory, KeyWaitsFallAtTheEndOfAPhrase) {
