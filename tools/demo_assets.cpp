@@ -329,7 +329,11 @@ void UnlitControls(Image& im, int tabs) {
 // Save and load pages: rows, page tabs, the save/load switches, back.
 Image SaveLoadSheet(bool save) {
     Image im = MenuBackdrop(save ? "SAVE" : "LOAD", 800, 692, save ? 0x203040 : 0x302040, save ? 0x405070 : 0x604070);
-    for (int r = 0; r < 10; ++r) im.Frame(40, 110 + 42 * r, 760, 141 + 42 * r, 0x8090B0);
+    // Light rows: the page writes dark captions over a lighter shadow.
+    for (int r = 0; r < 10; ++r) {
+        im.Fill(40, 110 + 42 * r, 760, 141 + 42 * r, 0xD8DCE8);
+        im.Frame(40, 110 + 42 * r, 760, 141 + 42 * r, 0x8090B0);
+    }
     PageTabs(im, 6);
     Button(im, 120, 600, 240, 626, "SAVE", 0x305060, kWhite);
     Button(im, 120, 626, 240, 652, "LOAD", 0x305060, kWhite);
@@ -340,17 +344,31 @@ Image SaveLoadSheet(bool save) {
     return im;
 }
 
-// Configuration page: option labels of 148 x 25, their mask, the list buttons and the mark.
+// Configuration page: what each row sets, over its control; option labels of 148 x 25 (the
+// six rows the page shows, then the same words lit), their mask, the list buttons and the mark.
 Image ConfigSheet() {
     Image im = MenuBackdrop("CONFIG", 800, 925, 0x203020, 0x406040);
-    static const char* const kLabels[12][2] = {
-        {"WINDOW", "FULL"}, {"ON", "OFF"},   {"ON", "OFF"},   {"KEEP", "STOP"}, {"DELETE", "RESET"}, {"ON", "OFF"},
-        {"ON", "OFF"},      {"ON", "OFF"},   {"ON", "OFF"},   {"ON", "OFF"},    {"ON", "OFF"},       {"ON", "OFF"}};
-    for (int r = 0; r < 12; ++r)
-        for (int c = 0; c < 2; ++c)
-            Button(im, 148 * c, 600 + 25 * r, 148 * c + 148, 625 + 25 * r, kLabels[r][c], 0x304830, 0xE0FFE0);
-    Button(im, 0, 850, 148, 875, "DELETE", 0x806020, kWhite);
-    Button(im, 148, 850, 296, 875, "RESET", 0x806020, kWhite);
+    // ON is the left option of every pair: unread text skipped too, every speaker voiced
+    // (OFF: only the listed speakers), the listed speakers voiced (OFF: they are muted).
+    static const struct { int x, y; const char* text; } kRowLabels[] = {
+        {47, 143, "SCREEN"},        {47, 203, "TRANSITIONS"},          {47, 263, "SKIP UNREAD TEXT"},
+        {47, 323, "SKIP AFTER A CHOICE"}, {47, 383, "TEXT SPEED"},     {47, 443, "AUTO ADVANCE SPEED"},
+        {47, 503, "ALL DATA"},      {205, 503, "SETTINGS"},            {447, 143, "MUSIC VOLUME"},
+        {447, 203, "VOICE VOLUME"}, {447, 263, "EFFECT VOLUME"},       {447, 323, "VOICES OF EVERY SPEAKER"},
+        {447, 383, "VOICES OF LISTED SPEAKERS"}, {447, 443, "MESSAGE FONT"},
+    };
+    for (const auto& l : kRowLabels) Text(im, l.x, l.y - 20, l.text, 0xD0F0D0, 2);
+    // Rows 600-725: display, transitions, skip, after a choice, delete/reset, the speaker
+    // pairs; rows 750-875 the same words lit.
+    static const char* const kLabels[6][2] = {{"WINDOW", "FULL"}, {"ON", "OFF"},       {"ON", "OFF"},
+                                              {"KEEP", "STOP"},   {"DELETE", "RESET"}, {"ON", "OFF"}};
+    for (int lit = 0; lit < 2; ++lit)
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const int y = 600 + 150 * lit + 25 * r;
+                Button(im, 148 * c, y, 148 * c + 148, y + 25, kLabels[r][c], lit ? 0xFFD060 : 0x304830,
+                       lit ? 0x402000 : 0xE0FFE0);
+            }
     im.Fill(0, 900, 148, 925, kWhite);
     for (int k = 0; k < 4; ++k) {
         const int x = 602 + 23 * k;
@@ -383,9 +401,14 @@ Image ConfigSheet() {
     return im;
 }
 
-// Gallery and recollection sheets: digits, their masks, tabs, cell highlight, back, bands.
-Image GridSheet(const std::string& caption, int tabs, int height) {
+// Gallery and recollection sheets: digits, their masks, tabs, cell highlight, back, bands;
+// the recollection's scene captions (dark over a lighter shadow) go on a light panel under the grid.
+Image GridSheet(const std::string& caption, int tabs, int height, bool captionPanel) {
     Image im = MenuBackdrop(caption, 800, height, 0x302030, 0x604050);
+    if (captionPanel) {
+        im.Fill(128, 360, 772, 430, 0xE0D8E0);
+        im.Frame(128, 360, 772, 430, 0x705868);
+    }
     im.Fill(0, 600, 20, 631, 0xFFF0D0);
     for (int d = 0; d < 10; ++d) {
         Text(im, 400 + 20 * d + 3, 605, std::to_string(d), kWhite, 2);
@@ -412,23 +435,35 @@ Image Thumbnails(int cols, int rows, const Image& first) {
     return im;
 }
 
-// Music room: twelve rows, their highlights, stop and back, the play marker.
+// The music room's rows: the title of the track a row plays, or none for a row that plays nothing.
+constexpr const char* kMusicRows[12] = {
+    nullptr, "02  SPRING MORNING", "03  DUSK BY THE RIVER", nullptr, "05  AFTER SCHOOL", "06  A QUIET CLASSROOM",
+    "07  PETALS IN THE WIND", nullptr, nullptr, "10  THE WAY HOME", nullptr, nullptr,
+};
+
+// Music room: twelve rows (the ones that play bright, the others dim dashes), their playing
+// and lit highlights with the row's words, stop and back unlit and lit, the play marker.
 Image MusicSheet() {
     Image im = MenuBackdrop("MUSIC", 800, 1510, 0x202840, 0x405080);
     for (int r = 0; r < 12; ++r) {
-        Text(im, 70, 128 + 38 * r, "TRACK " + std::to_string(r + 1), 0xC0D0F0, 2);
+        const char* title = kMusicRows[r];
+        Text(im, 70, 128 + 38 * r, title ? title : "- - - - - -", title ? 0xF0F4FF : 0x506088, 2);
         im.Fill(0, 600 + 35 * r, 720, 635 + 35 * r, 0x60A0FF);
         im.Fill(0, 1020 + 35 * r, 720, 1055 + 35 * r, 0xFFE070);
+        if (title)  // white words: through the half mask they stay as bright as the row's own
+            for (const int y : {611, 1031}) Text(im, 20, y + 35 * r, title, kWhite, 2);
     }
     im.Fill(0, 1440, 720, 1475, 0x707070);
-    im.Fill(720, 600, 796, 672, kWhite);  // white keys out
-    TextCentred(im, 720, 600, 796, 636, "STOP", 0x802020, 2);
-    TextCentred(im, 720, 636, 796, 672, "BACK", 0x802020, 2);
-    for (int r = 0; r < 12; ++r) im.Fill(8 + 10 * r, 1475, 12 + 10 * r, 1510, kBlack);
+    Button(im, 584, 64, 660, 100, "STOP", 0x283850, 0xA0A8C0);
+    Button(im, 694, 64, 770, 100, "BACK", 0x402820, 0xC0B0A0);
+    Button(im, 720, 600, 796, 636, "STOP", 0xFFE070, 0x402000);  // drawn keyed on white: no white in them
+    Button(im, 720, 636, 796, 672, "BACK", 0xFFE070, 0x402000);
+    // The marker: a play triangle through six masks that swell and shrink.
+    im.VGradient(0, 1475, 35, 1510, 0xFFF0A0, 0xF0B040);
+    static const int kHalfHeight[6] = {5, 7, 9, 11, 9, 7};
     for (int f = 0; f < 6; ++f) {
-        im.Fill(0, 1475, 35, 1510, 0xFFE070);
-        const int x = 35 + 35 * f;
-        for (int r = 0; r < 12; ++r) im.Fill(x + 8, 1480 + r, x + 8 + (f + 1) * 3 - r / 4, 1481 + r, kWhite);
+        const int x = 35 + 35 * f, h = kHalfHeight[f];
+        for (int dy = -h; dy <= h; ++dy) im.Fill(x + 11, 1492 + dy, x + 12 + (h - std::abs(dy)) * 3 / 2, 1493 + dy, kWhite);
     }
     return im;
 }
@@ -948,8 +983,8 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     images.emplace_back("p_save", SaveLoadSheet(true));
     images.emplace_back("p_load", SaveLoadSheet(false));
     images.emplace_back("p_config", ConfigSheet());
-    images.emplace_back("p_cg", GridSheet("GALLERY", 6, 1087));
-    images.emplace_back("p_memory", GridSheet("MEMORY", 3, 849));
+    images.emplace_back("p_cg", GridSheet("GALLERY", 6, 1087, false));
+    images.emplace_back("p_memory", GridSheet("MEMORY", 3, 849, true));
     images.emplace_back("p_music", MusicSheet());
     images.emplace_back("p_cgtn01", Thumbnails(6, 5, EventCg()));
     images.emplace_back("p_metn01", Thumbnails(6, 3, EventCg()));
@@ -998,18 +1033,23 @@ int MakeGame(const fs::path& out, const std::string& espeak) {
     }
     if (!addWave("se_door", Effect(0)) || !addWave("se_bell", Effect(1))) return Fail("cannot add the effects");
 
-    // Music: track 1 the title, 2 the day, 3 the dusk (Ogg); track 4 the last scene (WAV), 8 the staff roll.
+    // Music: track 1 the title, 2 the day, 3 the dusk (Ogg); track 4 the last scene (WAV), 8 the
+    // staff roll; 5, 6, 7 and 10 are heard in the music room only (its rows play 2, 3, 5, 6, 7, 10).
     std::vector<uint8_t> ogg;
-    const Pcm tracks[3] = {
-        Tune({0, 4, 7, 12, 11, 7, 4, 2, 0, 4, 7, 9, 7, 4, 2, -100}, {-24, -20, -17, -19}, 0.3),
-        Tune({7, 9, 11, 12, 11, 9, 7, 4, 5, 7, 9, 7, 5, 4, 2, -100}, {-17, -15, -20, -22}, 0.22),
-        Tune({-3, 0, 4, 2, 0, -1, -3, -5, -3, 0, 2, 4, 0, -1, -3, -100}, {-27, -29, -31, -27}, 0.4),
+    const std::pair<int, Pcm> tracks[] = {
+        {1, Tune({0, 4, 7, 12, 11, 7, 4, 2, 0, 4, 7, 9, 7, 4, 2, -100}, {-24, -20, -17, -19}, 0.3)},
+        {2, Tune({7, 9, 11, 12, 11, 9, 7, 4, 5, 7, 9, 7, 5, 4, 2, -100}, {-17, -15, -20, -22}, 0.22)},
+        {3, Tune({-3, 0, 4, 2, 0, -1, -3, -5, -3, 0, 2, 4, 0, -1, -3, -100}, {-27, -29, -31, -27}, 0.4)},
+        {5, Tune({2, 4, 5, 9, 7, 5, 4, 0, 2, 4, 5, 7, 9, 7, 5, -100}, {-22, -19, -24, -17}, 0.26)},
+        {6, Tune({0, -1, 0, 4, 2, 0, -3, -100, -5, -3, 0, 2, 0, -1, 0, -100}, {-24, -27, -29, -26}, 0.45)},
+        {7, Tune({12, 14, 16, 19, 16, 14, 12, 9, 11, 12, 14, 12, 11, 9, 7, -100}, {-12, -15, -17, -10}, 0.18)},
+        {10, Tune({4, 2, 0, -1, 0, 2, 4, 7, 5, 4, 2, 0, -1, -3, 0, -100}, {-20, -22, -24, -20}, 0.35)},
     };
-    for (int t = 0; t < 3; ++t) {
+    for (const auto& [number, pcm] : tracks) {
         ogg.clear();
         char name[8];
-        std::snprintf(name, sizeof name, "%02d.eog", t + 1);
-        if (!EncodeVorbis(tracks[t], &ogg) || !WriteFile(out / "bgm" / name, ogg)) return Fail(std::string(name) + ": music");
+        std::snprintf(name, sizeof name, "%02d.eog", number);
+        if (!EncodeVorbis(pcm, &ogg) || !WriteFile(out / "bgm" / name, ogg)) return Fail(std::string(name) + ": music");
     }
     if (!WriteFile(out / "bgm" / "04.wav", EncodeWav(Tune({12, 7, 4, 0, 2, 4, 0, -100}, {-24, -19}, 0.35))))
         return Fail("04.wav: music");

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,12 +87,7 @@ struct PlayRun {
             if (p.t >= from && p.t < to) h.insert(p.hash);
         return h;
     }
-    int Peak(uint32_t fromMs, uint32_t toMs) const {
-        int peak = 0;
-        for (size_t i = size_t(fromMs) * 441 / 10 * 2; i < size_t(toMs) * 441 / 10 * 2 && i < wav.size(); ++i)
-            peak = std::max(peak, std::abs(int(wav[i])));
-        return peak;
-    }
+    int Peak(uint32_t fromMs, uint32_t toMs) const { return CapturePeak(wav, fromMs, toMs); }
 };
 
 PlayRun ReadRun(const fs::path& game) {
@@ -110,11 +104,7 @@ PlayRun ReadRun(const fs::path& game) {
         if (line.find("window destroy") != std::string::npos) r.end = t;
         if (line.find("script exhausted") != std::string::npos) r.exhausted = true;
     }
-    const std::string wav = ReadAll(game / "run.wav");
-    if (wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0 && wav.compare(36, 4, "data") == 0) {
-        r.wav.resize((wav.size() - 44) / 2);
-        std::memcpy(r.wav.data(), wav.data() + 44, r.wav.size() * 2);
-    }
+    r.wav = ReadCapture(game / "run.wav");
     return r;
 }
 

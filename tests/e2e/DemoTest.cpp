@@ -185,8 +185,17 @@ TEST_F(Sheets, EveryRegionTheMenusReadIsPaintedWithItsOwnPart) {
         pageControls(r, tabs);
         return r;
     };
+    const std::vector<Region> music = {
+        // The rows' mask lets the highlights through at part strength: grey, not white.
+        {"playing rows", 0, 600, 720, 1020, kPart},    {"lit rows", 0, 1020, 720, 1440, kPart},
+        {"row mask", 0, 1440, 720, 1475, kPart},       {"lit stop", 720, 600, 796, 636, kPart},
+        {"lit back", 720, 636, 796, 672, kPart},       {"play marker", 0, 1475, 35, 1510, kPart},
+        {"marker masks", 35, 1475, 245, 1510, kMask},  {"unlit stop", 584, 64, 660, 100, kOnPage},
+        {"unlit back", 694, 64, 770, 100, kOnPage},
+    };
     const std::pair<const char*, std::vector<Region>> sheets[] = {
-        {"p_config", config}, {"p_save", saveLoad}, {"p_load", saveLoad}, {"p_cg", grid(6)}, {"p_memory", grid(3)}};
+        {"p_config", config}, {"p_save", saveLoad}, {"p_load", saveLoad},
+        {"p_cg", grid(6)},    {"p_memory", grid(3)}, {"p_music", music}};
     for (const auto& [name, regions] : sheets) {
         Surface* s = Load(name);
         ASSERT_NE(s, nullptr) << name;
@@ -369,6 +378,38 @@ TEST(DemoStory, EverySoundAndMovieItNamesIsInTheGameFolder) {
     EXPECT_GT(effects, 0);
     EXPECT_GT(tracks, 0);
     EXPECT_GT(movies, 0);
+}
+
+// The build makes the demo and the tests read its files: made again, the pictures, music
+// and movies are the same byte for byte (the voices depend on the speech synthesizer found).
+TEST(DemoAssets, MadeAgainTheyAreTheSameByteForByte) {
+    const fs::path tool = fs::path(VELM_BINARY_DIR) / "demo" / "demo_assets";
+    ASSERT_TRUE(fs::exists(tool));
+    const fs::path again = FreshTestFolder("demo_assets_");
+    const std::string cmd = "'" + tool.string() + "' game '" + again.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int compared = 0;
+    for (const char* folder : {"cg", "bgm", "movie"})
+        for (const auto& entry : fs::directory_iterator(kBuiltGame / folder)) {
+            const fs::path made = again / folder / entry.path().filename();
+            EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(made)) << made;
+            ++compared;
+        }
+    EXPECT_GE(compared, 12);
+}
+
+// "@kw" gives the key wait to the glyph after it, so it must stand just before the mark
+// that closes a phrase: the text stops there, not inside the next words.
+TEST(DemoStory, KeyWaitsFallAtTheEndOfAPhrase) {
+    const std::string story = ReadAll(fs::path(VELM_SOURCE_DIR) / "demo" / "tovu_sce.txt");
+    ASSERT_FALSE(story.empty());
+    int waits = 0;
+    for (size_t at = story.find("@kw"); at != std::string::npos; at = story.find("@kw", at + 1), ++waits) {
+        const std::string next = story.substr(at + 3, 3);  // one UTF-8 kana or mark
+        const bool ends = next == "。" || next == "、" || next == "」" || next == "！" || next == "？" || next == "…";
+        EXPECT_TRUE(ends) << "the wait falls on " << next << " in: " << story.substr(at - std::min<size_t>(at, 30), 60);
+    }
+    EXPECT_GT(waits, 0);
 }
 
 }  // namespace

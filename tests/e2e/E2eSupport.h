@@ -3,9 +3,11 @@
 // screenshots.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,6 +85,24 @@ inline PresentLine PresentAt(const std::string& log, uint32_t t) {
     for (const PresentLine& p : PresentLines(log))
         if (p.t <= t) last = p;
     return last;
+}
+
+// The samples of a headless run's sound capture (16-bit stereo, 44.1 kHz, interleaved).
+inline std::vector<int16_t> ReadCapture(const fs::path& p) {
+    const std::string wav = ReadAll(p);
+    std::vector<int16_t> samples;
+    if (wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0 && wav.compare(36, 4, "data") == 0) {
+        samples.resize((wav.size() - 44) / 2);
+        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    }
+    return samples;
+}
+// The loudest sample of a capture between two times in milliseconds.
+inline int CapturePeak(const std::vector<int16_t>& wav, uint32_t fromMs, uint32_t toMs) {
+    int peak = 0;
+    for (size_t i = size_t(fromMs) * 441 / 10 * 2; i < size_t(toMs) * 441 / 10 * 2 && i < wav.size(); ++i)
+        peak = std::max(peak, std::abs(int(wav[i])));
+    return peak;
 }
 
 inline uint32_t Be32(const std::string& d, size_t at) {
