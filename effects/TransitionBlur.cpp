@@ -239,10 +239,10 @@ void MeanRowPlain(const uint16_t* v, int32_t w, int32_t rowCount, P* out) {
     for (int32_t p = 0; p < w; ++p) MeanScalar(v, p, w, rowCount, out);
 }
 
-// The blur of the rows `source` (y) gives, into `to`. Rows are asked for in rising order,
-// none more than 7 above the row being made.
-template <class P, class Source>
-void BlurSeparable(Source&& source, const Locked<P>& to, int32_t w, int32_t h) {
+// The blur of the rows `source` (y) gives, into `to`; done (y) after each row. Rows are
+// asked for in rising order, none more than 7 above the row being made.
+template <class P, class Source, class Done>
+void BlurSeparable(Source&& source, Done&& done, const Locked<P>& to, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0)
         return;
     const bool avx2 = raster::HasAvx2();
@@ -263,6 +263,7 @@ void BlurSeparable(Source&& source, const Locked<P>& to, int32_t w, int32_t h) {
         }
         from[y & 1] = count == 5 ? first : -1;
         avx2 ? MeanRowAvx2(v, w, count, to.Row(y)) : MeanRowPlain(v, w, count, to.Row(y));
+        done(y);
     }
 }
 
@@ -275,17 +276,19 @@ void BlurBetween(Surface* from, Surface* to) {
     const int32_t w = std::min(from->GetWidth(), to->GetWidth());
     const int32_t h = std::min(from->GetHeight(), to->GetHeight());
     if (raster::FastPaths())
-        BlurSeparable(([&](int32_t y) -> const typename F::Pixel* { return a.Row(y); }), b, w, h);
+        BlurSeparable(([&](int32_t y) -> const typename F::Pixel* { return a.Row(y); }), [](int32_t) {}, b, w, h);
     else
         BlurWindow<F>(a, b, w, h);
 }
 
 // Rows of back blended with the image at 15, made eight at a time into a strip of 32 rows
-// as the blur reaches them: the same raster operations as on a whole surface.
+// as the blur reaches them: the same raster operations as on a whole surface. Rows of
+// back go to `keep` first; once in the strip and blurred, back can take the blur.
 constexpr int32_t kStripRows = 32, kChunkRows = 8;
 
 template <class P>
-void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* strip, DrawingSurface* to) {
+void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* strip, DrawingSurface* to,
+                 DrawingSurface* keep, uint32_t alpha) {
     const int32_t w = back->GetWidth(), h = back->GetHeight();
     Locked<P> b(to), s(strip);
     if (!b || !s)
@@ -295,13 +298,23 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
         while (made <= y) {
             const int32_t at = made % kStripRows, end = std::min(made + kChunkRows, h);
             const Rect rows{0, made, w, end};
+            if (keep)
+                keep->Blit(0, made, back, &rows);
             strip->Blit(0, at, back, &rows);
             strip->BlitAlpha(0, at, image, &rows, 15);
             made = end;
         }
         return s.Row(y % kStripRows);
     };
-    BlurSeparable<P>(source, b, w, h);
+    int32_t blended = 0;  // rows of back below this hold the blur blended over them
+    auto done = [&](int32_t y) {
+        if (alpha == 0 || (y + 1 < h && (y + 1) % kChunkRows != 0))
+            return;
+        const Rect rows{0, blended, w, y + 1};
+        back->BlitAlpha(0, blended, to, &rows, alpha);
+        blended = y + 1;
+    };
+    BlurSeparable<P>(source, done, b, w, h);
 }
 
 }  // namespace
@@ -313,11 +326,14 @@ void BlurForTransition(Surface* from, Surface* to) {
         BlurBetween<raster::Xrgb32>(from, to);
 }
 
-bool BlurBlendedForTransition(DrawingSurface* back, DrawingSurface* image, DrawingSurface* to) {
+bool BlurBlendedForTransition(DrawingSurface* back, DrawingSurface* image, DrawingSurface* to, DrawingSurface* keep,
+                              uint32_t alpha) {
     const int32_t w = back->GetWidth(), h = back->GetHeight();
-    const bool fits = image->GetFormat() == back->GetFormat() && to->GetFormat() == back->GetFormat() &&
-                      image->GetWidth() >= w && image->GetHeight() >= h && to->GetWidth() == w &&
-                      to->GetHeight() == h && w > 0 && h > 0;
+    auto sized = [&](const DrawingSurface* s) {
+        return s->GetFormat() == back->GetFormat() && s->GetWidth() == w && s->GetHeight() == h;
+    };
+    const bool fits = image->GetFormat() == back->GetFormat() && image->GetWidth() >= w && image->GetHeight() >= h &&
+                      sized(to) && (!keep || sized(keep)) && w > 0 && h > 0;
     Presenter* owner = back->GetOwner();
     DrawingSurface* strip = fits && owner ? owner->CreateDrawingSurface(0) : nullptr;
     if (!strip)
@@ -325,9 +341,9 @@ bool BlurBlendedForTransition(DrawingSurface* back, DrawingSurface* image, Drawi
     const bool made = strip->Create(w, kStripRows) == 0 && strip->GetFormat() == back->GetFormat();
     if (made) {
         if (IsFamily16(back))
-            BlurBlended<uint16_t>(back, image, strip, to);
+            BlurBlended<uint16_t>(back, image, strip, to, keep, alpha);
         else
-            BlurBlended<uint32_t>(back, image, strip, to);
+            BlurBlended<uint32_t>(back, image, strip, to, keep, alpha);
     }
     owner->ReleaseSurface(strip);
     return made;

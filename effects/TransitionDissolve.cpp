@@ -111,12 +111,15 @@ void Transition::SingleBlend(int32_t x, int32_t y, const TransitionParams*, cons
 void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const Rect*) {
     DrawingSurface* back = Back();
     stepInterval = 100;
+    const int32_t w = back->GetWidth(), h = back->GetHeight();
     DrawingSurface* b = CreateTemporary(true);  // the blur writes every pixel
-    // Over the whole screen the faint blend is made row by row as the blur reads it.
-    const Rect whole{0, 0, back->GetWidth(), back->GetHeight()};
-    const bool fused = raster::FastPaths() && b && x == 0 && y == 0 && area.left == whole.left &&
-                       area.top == whole.top && area.right == whole.right && area.bottom == whole.bottom &&
-                       BlurBlendedForTransition(back, image, b);
+    // Over the whole screen the faint blend is made row by row as the blur reads it, and
+    // for 30 the old picture is kept and the first step drawn in the same pass.
+    const bool whole = raster::FastPaths() && b && x == 0 && y == 0 && area.left == 0 && area.top == 0 &&
+                       area.right == w && area.bottom == h;
+    const bool keep = whole && type == 30 && work && work->CreateForOverwrite(w, h) == 0;
+    const bool fused = whole && (type == 31 || keep) &&
+                       BlurBlendedForTransition(back, image, b, keep ? work : nullptr, keep ? 16 : 0);
     DrawingSurface* a = fused ? nullptr : SnapshotToTemporary(x, y, &area);
     if (!fused && (!a || !b)) {
         ReleaseTemporary(a);
@@ -136,14 +139,16 @@ void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const R
                 Show(&area);
                 WaitStep();
             }
-    } else if (SnapshotToWork(x, y)) {
+    } else if (fused || SnapshotToWork(x, y)) {
         StartClock();
         // The back buffer holds the old picture until the first blend.
         const bool inPlace = x == area.left && y == area.top;
         for (int32_t i = 1; i <= 15; ++i) {
-            if (i > 1 || !inPlace)
-                back->Blit(x, y, work, &area);
-            back->BlitAlpha(x, y, b, &area, uint32_t(16 * i));
+            if (i > 1 || !fused) {
+                if (i > 1 || !inPlace)
+                    back->Blit(x, y, work, &area);
+                back->BlitAlpha(x, y, b, &area, uint32_t(16 * i));
+            }
             Show(&area);
             WaitStep();
         }

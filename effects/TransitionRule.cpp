@@ -94,13 +94,24 @@ inline uint32_t RulePixel(uint32_t out, uint32_t rule, uint32_t old, uint32_t no
 }
 
 #if defined(__x86_64__)
+// Step u's alphas worked out per lane: min(16 (u - g), 255) for a level g < 32 with
+// 0 <= u - g < 17, else -1 (kept). Eight pixels that all keep theirs are not touched, so
+// the first steps, where few levels move, read little more than the rule.
 __attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t* rule, const uint32_t* old,
-                                                   const uint32_t* now, const int32_t* alpha, int32_t n) {
+                                                   const uint32_t* now, const int32_t* alpha, int32_t u, int32_t n) {
     const __m256i low = _mm256_set1_epi32(0xFF), rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+    const __m256i step = _mm256_set1_epi32(u), levels = _mm256_set1_epi32(kLevels), span = _mm256_set1_epi32(17);
     int32_t c = 0;
     for (; c + 8 <= n; c += 8) {
         const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rule + c));
-        const __m256i a = _mm256_i32gather_epi32(alpha, _mm256_and_si256(rv, low), 4);
+        const __m256i level = _mm256_and_si256(rv, low), k = _mm256_sub_epi32(step, level);
+        const __m256i moves = _mm256_and_si256(_mm256_cmpgt_epi32(levels, level),
+                                               _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), k),
+                                                                   _mm256_cmpgt_epi32(span, k)));
+        if (_mm256_testz_si256(moves, moves))
+            continue;
+        const __m256i a = _mm256_or_si256(_mm256_and_si256(moves, _mm256_min_epi32(_mm256_slli_epi32(k, 4), low)),
+                                          _mm256_andnot_si256(moves, _mm256_set1_epi32(-1)));
         const __m256i ua = _mm256_and_si256(a, low), na = _mm256_sub_epi32(low, ua);
         const __m256i nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
         const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
@@ -122,10 +133,10 @@ __attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t
 #endif
 
 void RuleRow32(uint32_t* out, const uint32_t* rule, const uint32_t* old, const uint32_t* now, const int32_t* alpha,
-               int32_t n) {
+               int32_t u, int32_t n) {
 #if defined(__x86_64__)
     if (raster::HasAvx2())
-        return RuleRow32Avx2(out, rule, old, now, alpha, n);
+        return RuleRow32Avx2(out, rule, old, now, alpha, u, n);
 #endif
     for (int32_t c = 0; c < n; ++c) out[c] = RulePixel(out[c], rule[c], old[c], now[c], alpha);
 }
@@ -150,7 +161,7 @@ void RuleStep(const Locked<uint32_t>& b, const Locked<uint32_t>& r, const Locked
         const int32_t k = u - level;
         alpha[level] = level < kLevels && k >= 0 && k < 17 ? std::min(16 * k, 255) : -1;
     }
-    for (int32_t row = 0; row < kScreenHeight; ++row) RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, kScreenWidth);
+    for (int32_t row = 0; row < kScreenHeight; ++row) RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, u, kScreenWidth);
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
     int32_t width = 0, height = 0, bits = 0;
     const uint8_t* data = nullptr;
     EngineError e = ParseHeader(file, true, &width, &height, &bits, &data);
-    if (!e) e = surface->Create(width, height);
+    // Every row is converted over whatever the block held.
+    if (!e) e = surface->CreateForOverwrite(width, height);
     if (e) {
         // Whatever went wrong, the surface is left without a picture.
         surface->Destroy();
@@ -344,32 +345,38 @@ EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, 
     if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return kEngineErrorMemory;
     const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
     const size_t sourceRow = size_t(sourceWidth) * sourceBytesPerPixel;
-    // Each channel's dithered level for every row and column phase, looked up once a value
-    // instead of worked out per pixel.
-    uint8_t levels5[4][4][256], levels6[2][2][256];
+    // Each channel's dithered level for every row and column phase, shifted into place,
+    // looked up once a value instead of worked out per pixel.
+    struct Phase {
+        uint16_t r[256], g[256], b[256];
+    };
+    Phase phases[4][4];
+    const int32_t redShift = to565 ? 11 : 10;
     for (uint32_t v = 0; v < 256; ++v)
         for (int32_t py = 0; py < 4; ++py)
             for (int32_t px = 0; px < 4; ++px) {
-                levels5[py][px][v] =
-                    uint8_t(level5[v] + (fine5[v] - 8u * level5[v] >= kDither.five[py][px] ? 1u : 0u));
-                if (to565 && py < 2 && px < 2)
-                    levels6[py][px][v] =
-                        uint8_t(level6[v] + (fine6[v] - 4u * level6[v] >= kDither.six[py][px] ? 1u : 0u));
+                const uint32_t l5 = level5[v] + (fine5[v] - 8u * level5[v] >= kDither.five[py][px] ? 1u : 0u);
+                const uint32_t g = to565 ? level6[v] + (fine6[v] - 4u * level6[v] >= kDither.six[py & 1][px & 1] ? 1u : 0u)
+                                         : l5;
+                phases[py][px].r[v] = uint16_t(l5 << redShift);
+                phases[py][px].g[v] = uint16_t(g << 5);
+                phases[py][px].b[v] = uint16_t(l5);
             }
+    const int32_t n = sourceBytesPerPixel;
     for (int32_t y = 0; y < e.h; ++y) {
         uint16_t* to = static_cast<uint16_t*>(target) + size_t(y) * targetPitch;
         const uint8_t* from = source + size_t(bottomUp ? e.h - 1 - y : y) * sourceRow;
-        const auto& d5 = levels5[y & 3];
-        const auto& d6 = levels6[y & 1];
-        if (to565) {
-            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
-                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 11 | uint32_t(d6[x & 1][from[1]]) << 5 |
-                                 d5[x & 3][from[0]]);
-        } else {
-            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
-                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 10 | uint32_t(d5[x & 3][from[1]]) << 5 |
-                                 d5[x & 3][from[0]]);
+        const Phase* row = phases[y & 3];
+        auto pixel = [](const Phase& p, const uint8_t* s) { return uint16_t(p.r[s[2]] | p.g[s[1]] | p.b[s[0]]); };
+        int32_t x = 0;
+        // Four pixels a step, one column phase each.
+        for (; x + 4 <= e.w; x += 4, from += 4 * n) {
+            to[x] = pixel(row[0], from);
+            to[x + 1] = pixel(row[1], from + n);
+            to[x + 2] = pixel(row[2], from + 2 * n);
+            to[x + 3] = pixel(row[3], from + 3 * n);
         }
+        for (; x < e.w; ++x, from += n) to[x] = pixel(row[x & 3], from);
     }
     return 0;
 }
