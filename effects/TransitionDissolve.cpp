@@ -12,6 +12,10 @@
 #include "engine/Presenter.h"
 #include "engine/raster/FastPaths.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using namespace transition_pixels;
 
 namespace {
@@ -60,6 +64,101 @@ constexpr MosaicKind kMosaics[] = {
 };
 
 constexpr uint32_t kBlendAlphas[] = {64, 128, 192};  // 25, 26, 27
+
+#if defined(__x86_64__)
+// Each 128-bit half of a widened vector is one block's two columns: their mean in both.
+__attribute__((target("avx2"))) inline __m256i PairMeans32(__m128i ha, __m128i hb) {
+    const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(ha), _mm256_cvtepu8_epi16(hb));
+    const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8)), 2);
+    return _mm256_unpacklo_epi64(m, m);
+}
+
+// The block means of one five-bit channel in both 16-bit lanes of each 32-bit pair.
+__attribute__((target("avx2"))) inline __m256i PairMeans555(__m256i ra, __m256i rb, int shift) {
+    const __m256i five = _mm256_set1_epi16(31), low = _mm256_set1_epi32(0xFFFF);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i s = _mm256_add_epi16(_mm256_and_si256(_mm256_srl_epi16(ra, by), five),
+                                       _mm256_and_si256(_mm256_srl_epi16(rb, by), five));
+    const __m256i m = _mm256_srli_epi32(_mm256_and_si256(_mm256_add_epi32(s, _mm256_srli_epi32(s, 16)), low), 2);
+    return _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
+}
+
+// The mosaic of blocks of 2 from the top-left corner over two rows of n pixels (n even),
+// each row copied to its keep row first: per channel the floor of the mean of the four.
+__attribute__((target("avx2"))) void MosaicPairRows(uint32_t* a, uint32_t* b, uint32_t* keepA, uint32_t* keepB,
+                                                    int32_t n) {
+    const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepA + x), ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepB + x), rb);
+        const __m256i lo = PairMeans32(_mm256_castsi256_si128(ra), _mm256_castsi256_si128(rb));
+        const __m256i hi = PairMeans32(_mm256_extracti128_si256(ra, 1), _mm256_extracti128_si256(rb, 1));
+        const __m256i v = _mm256_and_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8), mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
+    }
+    for (; x < n; x += 2) {
+        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
+        uint32_t v = 0;
+        for (int32_t shift = 0; shift < 24; shift += 8) {
+            const uint32_t sum = ((a[x] >> shift) & 255u) + ((a[x + 1] >> shift) & 255u) + ((b[x] >> shift) & 255u) +
+                                 ((b[x + 1] >> shift) & 255u);
+            v |= (sum >> 2) << shift;
+        }
+        a[x] = a[x + 1] = b[x] = b[x + 1] = v;
+    }
+}
+
+__attribute__((target("avx2"))) void MosaicPairRows(uint16_t* a, uint16_t* b, uint16_t* keepA, uint16_t* keepB,
+                                                    int32_t n) {
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepA + x), ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepB + x), rb);
+        const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(PairMeans555(ra, rb, 10), 10),
+                                                          _mm256_slli_epi16(PairMeans555(ra, rb, 5), 5)),
+                                          PairMeans555(ra, rb, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
+    }
+    for (; x < n; x += 2) {
+        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
+        uint32_t v = 0;
+        for (int32_t shift = 0; shift < 15; shift += 5) {
+            const uint32_t sum = ((a[x] >> shift) & 31u) + ((a[x + 1] >> shift) & 31u) + ((b[x] >> shift) & 31u) +
+                                 ((b[x + 1] >> shift) & 31u);
+            v |= (sum >> 2) << shift;
+        }
+        a[x] = a[x + 1] = b[x] = b[x + 1] = uint16_t(v);
+    }
+}
+#endif
+
+// Mosaic (2) of the whole of back, an even-sided surface, with back copied into keep (its
+// size and family) in the same pass; false when it cannot run here.
+template <class P>
+bool MosaicPairsKeeping(DrawingSurface* back, DrawingSurface* keep) {
+#if defined(__x86_64__)
+    const int32_t w = back->GetWidth(), h = back->GetHeight();
+    if (!raster::HasAvx2() || w % 2 || h % 2 || keep->GetWidth() != w || keep->GetHeight() != h ||
+        keep->GetFormat() != back->GetFormat())
+        return false;
+    Locked<P> b(back), k(keep);
+    if (!b || !k)
+        return false;
+    for (int32_t y = 0; y < h; y += 2) MosaicPairRows(b.Row(y), b.Row(y + 1), k.Row(y), k.Row(y + 1), w);
+    return true;
+#else
+    (void)back;
+    (void)keep;
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -193,7 +292,17 @@ void Transition::MosaicFade(int32_t x, int32_t y, const TransitionParams*, const
     const MosaicKind& k = kMosaics[type - 60];
     DrawingSurface* back = Back();
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    DrawingSurface* old = SnapshotToTemporary(x, y, &area);
+    // A first mosaic of 2 over the whole screen is drawn in the pass that copies the old picture.
+    const bool whole = raster::FastPaths() && k.oldBlocks[0] == 2 && x == 0 && y == 0 && area.left == 0 &&
+                       area.top == 0 && area.right == kScreenWidth && area.bottom == kScreenHeight &&
+                       back->GetWidth() == kScreenWidth && back->GetHeight() == kScreenHeight;
+    DrawingSurface* old = whole ? CreateTemporary(true) : nullptr;
+    const bool fused = old && (IsFamily16(back) ? MosaicPairsKeeping<uint16_t>(back, old)
+                                                : MosaicPairsKeeping<uint32_t>(back, old));
+    if (!fused) {
+        ReleaseTemporary(old);
+        old = SnapshotToTemporary(x, y, &area);
+    }
     if (!old) {
         Finish(x, y);
         return;
@@ -201,7 +310,8 @@ void Transition::MosaicFade(int32_t x, int32_t y, const TransitionParams*, const
     stepInterval = k.oldInterval;
     StartClock();
     for (int32_t i = 0; i < k.oldCount; ++i) {
-        back->Mosaic(k.oldBlocks[i], &screen, 1, 0, 0);
+        if (i > 0 || !fused)
+            back->Mosaic(k.oldBlocks[i], &screen, 1, 0, 0);
         Show(&area);
         WaitStep();
         back->Blit(x, y, old, &area);
