@@ -154,14 +154,19 @@ __attribute__((target_clones("avx2", "default"))) void RuleRow16(uint16_t* __res
 
 // Step u of the 32-bit rule fade in one pass: a pixel of level g < 32 takes the fade at
 // alpha min(16 (u - g), 255) while g <= u < g + 17, the same pixels the level lists give.
+// With keepOld each row of back is first copied to the old picture's row.
 void RuleStep(const Locked<uint32_t>& b, const Locked<uint32_t>& r, const Locked<uint32_t>& t,
-              const Locked<uint32_t>& n, int32_t u) {
+              const Locked<uint32_t>& n, int32_t u, bool keepOld) {
     int32_t alpha[256];
     for (int32_t level = 0; level < 256; ++level) {
         const int32_t k = u - level;
         alpha[level] = level < kLevels && k >= 0 && k < 17 ? std::min(16 * k, 255) : -1;
     }
-    for (int32_t row = 0; row < kScreenHeight; ++row) RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, u, kScreenWidth);
+    for (int32_t row = 0; row < kScreenHeight; ++row) {
+        if (keepOld)
+            std::memcpy(t.Row(row), b.Row(row), kScreenWidth * sizeof(uint32_t));
+        RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, u, kScreenWidth);
+    }
 }
 
 }  // namespace
@@ -215,7 +220,9 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
         return;
     }
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    DrawingSurface* old = SnapshotToTemporary(0, 0, &screen);
+    // The fast steps copy the old picture row by row in their first pass.
+    const bool fast = raster::FastPaths();
+    DrawingSurface* old = fast ? CreateTemporary(true) : SnapshotToTemporary(0, 0, &screen);
     if (!old) {
         Finish(x, y);
         return;
@@ -226,13 +233,12 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
     {
         Locked<uint32_t> b(back), r(work), t(old), n(image);
         RuleLists lists;
-        const bool fast = raster::FastPaths();
         if (b && r && t && n && !fast && !lists.Build(r.Row(0), work->GetPitch()))
             FailAllocation();
         const int64_t bp = back->GetPitch(), tp = old->GetPitch(), np = image->GetPitch();
         for (int32_t u = 0; u <= 48; ++u) {
             if (b && r && t && n && fast)
-                RuleStep(b, r, t, n, u);
+                RuleStep(b, r, t, n, u, u == 0);
             else if (b && r && t && n)
                 for (int32_t g = 0; g < kLevels; ++g) {
                     if (u < g || u >= g + 17)
