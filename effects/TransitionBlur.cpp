@@ -1,6 +1,7 @@
 // The blur of the fades through a blurred picture: every second pixel of a window
 // reaching five pixels back and four forward (fewer at the edges), the mean rounded up.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -56,7 +57,12 @@ inline int32_t SampleCount(int32_t p, int32_t n) {
 }
 
 // floor(x / c) = (x * factor) >> 19 for every sum a divisor c <= 25 meets.
-inline uint32_t Reciprocal(uint32_t c) { return ((1u << 19) + c - 1) / c; }
+constexpr auto kReciprocals = [] {
+    std::array<uint32_t, 26> t{};
+    for (uint32_t c = 1; c < t.size(); ++c) t[c] = ((1u << 19) + c - 1) / c;
+    return t;
+}();
+inline uint32_t Reciprocal(uint32_t c) { return kReciprocals[c]; }
 inline uint16_t Mean(uint32_t sum, uint32_t c, uint32_t factor) { return uint16_t(((sum + c - 1) * factor) >> 19); }
 
 // floor(x / c) = mulhi(x, m) >> s over 0 <= x < 256 c: found once for each divisor.
@@ -281,6 +287,38 @@ void BlurBetween(Surface* from, Surface* to) {
         BlurWindow<F>(a, b, w, h);
 }
 
+// The 16-bit alpha blit's blend, (d (31 - a) + s a) / 31 per five-bit channel, into out.
+inline uint16_t Mix555(uint16_t d, uint16_t s, uint32_t a) {
+    uint32_t v = 0;
+    for (int32_t shift = 0; shift < 15; shift += 5)
+        v |= (((d >> shift) & 31u) * (31 - a) + ((s >> shift) & 31u) * a) / 31 << shift;
+    return uint16_t(v);
+}
+
+__attribute__((target("avx2"))) void Mix555RowAvx2(uint16_t* out, const uint16_t* d, const uint16_t* s, uint32_t a,
+                                                   int32_t n) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    const __m256i five = _mm256_set1_epi16(31), wa = _mm256_set1_epi16(int16_t(a)), wd = _mm256_set1_epi16(int16_t(31 - a));
+    const __m256i div31 = _mm256_set1_epi16(2115);  // floor(x / 31) for x <= 961
+    for (; x + 16 <= n; x += 16) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        __m256i v = _mm256_setzero_si256();
+        for (int shift = 0; shift < 15; shift += 5) {
+            const __m128i by = _mm_cvtsi32_si128(shift);
+            const __m256i dc = _mm256_and_si256(_mm256_srl_epi16(dv, by), five);
+            const __m256i sc = _mm256_and_si256(_mm256_srl_epi16(sv, by), five);
+            const __m256i mix = _mm256_mulhi_epu16(
+                _mm256_add_epi16(_mm256_mullo_epi16(dc, wd), _mm256_mullo_epi16(sc, wa)), div31);
+            v = _mm256_or_si256(v, _mm256_sll_epi16(mix, by));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+    }
+#endif
+    for (; x < n; ++x) out[x] = Mix555(d[x], s[x], a);
+}
+
 // Rows of back blended with the image at 15, made eight at a time into a strip of 32 rows
 // as the blur reaches them: the same raster operations as on a whole surface. Rows of
 // back go to `keep` first; once in the strip and blurred, back can take the blur.
@@ -293,6 +331,9 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
     Locked<P> b(to), s(strip);
     if (!b || !s)
         return;
+    // The 16-bit blends sixteen pixels a step here (the alpha blit takes eight).
+    const bool mix555 = sizeof(P) == 2 && raster::HasAvx2();
+    auto five = [](uint32_t a) { return raster::Rgb555::R(raster::Rgb555::FromRgb(a * 0x010101u)); };
     int32_t made = 0;  // rows below this are in the strip
     auto source = [&](int32_t y) -> const P* {
         while (made <= y) {
@@ -300,6 +341,15 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
             const Rect rows{0, made, w, end};
             if (keep)
                 keep->Blit(0, made, back, &rows);
+            if constexpr (sizeof(P) == 2) {
+                Locked<P> from(back), over(image);
+                if (mix555 && from && over) {
+                    for (int32_t r = made; r < end; ++r)
+                        Mix555RowAvx2(s.Row(r % kStripRows), from.Row(r), over.Row(r), five(15), w);
+                    made = end;
+                    continue;
+                }
+            }
             strip->Blit(0, at, back, &rows);
             strip->BlitAlpha(0, at, image, &rows, 15);
             made = end;
@@ -310,6 +360,14 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
     auto done = [&](int32_t y) {
         if (alpha == 0 || (y + 1 < h && (y + 1) % kChunkRows != 0))
             return;
+        if constexpr (sizeof(P) == 2) {
+            Locked<P> over(back);
+            if (mix555 && over) {
+                for (int32_t r = blended; r <= y; ++r) Mix555RowAvx2(over.Row(r), over.Row(r), b.Row(r), five(alpha), w);
+                blended = y + 1;
+                return;
+            }
+        }
         const Rect rows{0, blended, w, y + 1};
         back->BlitAlpha(0, blended, to, &rows, alpha);
         blended = y + 1;
