@@ -163,12 +163,15 @@ template <class P>
 void MeanScalar(const uint16_t* v, int32_t p, int32_t w, int32_t rowCount, P* out) {
     const int32_t first = SampleStart(p), n = SampleCount(p, w);
     const uint32_t c = uint32_t(n * rowCount), factor = Reciprocal(c);
-    uint16_t m[kLanes];
-    for (int32_t i = 0; i < kLanes; ++i) {
-        uint32_t sum = 0;
-        for (int32_t k = 0; k < n; ++k) sum += v[(first + 2 * k) * kLanes + i];
-        m[i] = Mean(sum, c, factor);
+    // A pixel's four lanes summed as one word: no lane's sum carries into the next.
+    uint64_t sum = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        uint64_t lanes;
+        std::memcpy(&lanes, v + (first + 2 * k) * kLanes, sizeof lanes);
+        sum += lanes;
     }
+    uint16_t m[kLanes];
+    for (int32_t i = 0; i < kLanes; ++i) m[i] = Mean(uint16_t(sum >> (16 * i)), c, factor);
     out[p] = Narrow(m, out);
 }
 
@@ -319,6 +322,35 @@ __attribute__((target("avx2"))) void Mix555RowAvx2(uint16_t* out, const uint16_t
     for (; x < n; ++x) out[x] = Mix555(d[x], s[x], a);
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i MixLanes(__m256i d, __m256i s, __m256i wd, __m256i wa) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, wd), _mm256_mullo_epi16(s, wa)), 8);
+}
+#endif
+
+// The 32-bit alpha blit's blend, (s a + d (255 - a)) >> 8 per channel, into out; the top
+// byte (which the blur drops) is left as it comes.
+__attribute__((target("avx2"))) void Mix32RowAvx2(uint32_t* out, const uint32_t* d, const uint32_t* s, uint32_t a,
+                                                  int32_t n) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    const __m256i wa = _mm256_set1_epi16(int16_t(a)), wd = _mm256_set1_epi16(int16_t(255 - a)), zero = _mm256_setzero_si256();
+    for (; x + 8 <= n; x += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i lo = MixLanes(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), wd, wa);
+        const __m256i hi = MixLanes(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), wd, wa);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) {
+        uint32_t v = 0;
+        for (int32_t shift = 0; shift < 24; shift += 8)
+            v |= ((((s[x] >> shift) & 255u) * a + ((d[x] >> shift) & 255u) * (255 - a)) >> 8) << shift;
+        out[x] = v;
+    }
+}
+
 // Rows of back blended with the image at 15, made eight at a time into a strip of 32 rows
 // as the blur reaches them: the same raster operations as on a whole surface. Rows of
 // back go to `keep` first; once in the strip and blurred, back can take the blur.
@@ -331,8 +363,8 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
     Locked<P> b(to), s(strip);
     if (!b || !s)
         return;
-    // The 16-bit blends sixteen pixels a step here (the alpha blit takes eight).
-    const bool mix555 = sizeof(P) == 2 && raster::HasAvx2();
+    // Blended here in one pass (the alpha blit blends over a copy; 16-bit: eight pixels a step).
+    const bool mix = raster::HasAvx2();
     auto five = [](uint32_t a) { return raster::Rgb555::R(raster::Rgb555::FromRgb(a * 0x010101u)); };
     int32_t made = 0;  // rows below this are in the strip
     auto source = [&](int32_t y) -> const P* {
@@ -341,14 +373,16 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
             const Rect rows{0, made, w, end};
             if (keep)
                 keep->Blit(0, made, back, &rows);
-            if constexpr (sizeof(P) == 2) {
-                Locked<P> from(back), over(image);
-                if (mix555 && from && over) {
-                    for (int32_t r = made; r < end; ++r)
+            Locked<P> from(back), over(image);
+            if (mix && from && over) {
+                for (int32_t r = made; r < end; ++r) {
+                    if constexpr (sizeof(P) == 2)
                         Mix555RowAvx2(s.Row(r % kStripRows), from.Row(r), over.Row(r), five(15), w);
-                    made = end;
-                    continue;
+                    else
+                        Mix32RowAvx2(s.Row(r % kStripRows), from.Row(r), over.Row(r), 15, w);
                 }
+                made = end;
+                continue;
             }
             strip->Blit(0, at, back, &rows);
             strip->BlitAlpha(0, at, image, &rows, 15);
@@ -362,7 +396,7 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
             return;
         if constexpr (sizeof(P) == 2) {
             Locked<P> over(back);
-            if (mix555 && over) {
+            if (mix && over) {
                 for (int32_t r = blended; r <= y; ++r) Mix555RowAvx2(over.Row(r), over.Row(r), b.Row(r), five(alpha), w);
                 blended = y + 1;
                 return;
