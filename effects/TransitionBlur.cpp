@@ -116,18 +116,10 @@ __attribute__((target("avx2"))) inline __m256i Widen4(const uint16_t* p) {
 }
 #endif
 
-// v = the lanes of `count` rows summed.
+// v = the lanes of `count` rows summed, from pixel `from` on, one lane at a time.
 template <class P>
-__attribute__((target("avx2"))) void SumRowsAvx2(const P* const* rows, int32_t count, int32_t w, uint16_t* v) {
-    int32_t x = 0;
-#if defined(__x86_64__)
-    for (; x + 4 <= w; x += 4) {
-        __m256i s = Widen4(rows[0] + x);
-        for (int32_t k = 1; k < count; ++k) s = _mm256_add_epi16(s, Widen4(rows[k] + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x * kLanes), s);
-    }
-#endif
-    for (; x < w; ++x) {
+void SumRowsPlain(const P* const* rows, int32_t count, int32_t from, int32_t w, uint16_t* v) {
+    for (int32_t x = from; x < w; ++x) {
         uint16_t s[kLanes] = {}, l[kLanes];
         for (int32_t k = 0; k < count; ++k) {
             Widen(rows[k][x], l);
@@ -140,6 +132,30 @@ __attribute__((target("avx2"))) void SumRowsAvx2(const P* const* rows, int32_t c
 // v += lanes of `in` - lanes of `out`: the five-row sum moved down two rows. Lanes wrap,
 // but every true sum fits.
 template <class P>
+void SlideRowsPlain(const P* out, const P* in, int32_t from, int32_t w, uint16_t* v) {
+    for (int32_t x = from; x < w; ++x) {
+        uint16_t lo[kLanes], li[kLanes];
+        Widen(out[x], lo);
+        Widen(in[x], li);
+        for (int32_t i = 0; i < kLanes; ++i) v[x * kLanes + i] = uint16_t(v[x * kLanes + i] - lo[i] + li[i]);
+    }
+}
+
+// The same four pixels a step.
+template <class P>
+__attribute__((target("avx2"))) void SumRowsAvx2(const P* const* rows, int32_t count, int32_t w, uint16_t* v) {
+    int32_t x = 0;
+#if defined(__x86_64__)
+    for (; x + 4 <= w; x += 4) {
+        __m256i s = Widen4(rows[0] + x);
+        for (int32_t k = 1; k < count; ++k) s = _mm256_add_epi16(s, Widen4(rows[k] + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x * kLanes), s);
+    }
+#endif
+    SumRowsPlain(rows, count, x, w, v);
+}
+
+template <class P>
 __attribute__((target("avx2"))) void SlideRowsAvx2(const P* out, const P* in, int32_t w, uint16_t* v) {
     int32_t x = 0;
 #if defined(__x86_64__)
@@ -149,12 +165,7 @@ __attribute__((target("avx2"))) void SlideRowsAvx2(const P* out, const P* in, in
                                                  Widen4(in + x)));
     }
 #endif
-    for (; x < w; ++x) {
-        uint16_t lo[kLanes], li[kLanes];
-        Widen(out[x], lo);
-        Widen(in[x], li);
-        for (int32_t i = 0; i < kLanes; ++i) v[x * kLanes + i] = uint16_t(v[x * kLanes + i] - lo[i] + li[i]);
-    }
+    SlideRowsPlain(out, in, x, w, v);
 }
 
 // One output row from its row sums: pixel p sums the columns of its samples and takes the
@@ -220,29 +231,7 @@ __attribute__((target("avx2"))) void MeanRowAvx2(const uint16_t* v, int32_t w, i
     for (p = hi; p < w; ++p) MeanScalar(v, p, w, rowCount, out);
 }
 
-// The same steps one lane at a time, for processors without AVX2.
-template <class P>
-void SumRowsPlain(const P* const* rows, int32_t count, int32_t w, uint16_t* v) {
-    for (int32_t x = 0; x < w; ++x) {
-        uint16_t s[kLanes] = {}, l[kLanes];
-        for (int32_t k = 0; k < count; ++k) {
-            Widen(rows[k][x], l);
-            for (int32_t i = 0; i < kLanes; ++i) s[i] = uint16_t(s[i] + l[i]);
-        }
-        std::memcpy(v + x * kLanes, s, sizeof s);
-    }
-}
-
-template <class P>
-void SlideRowsPlain(const P* out, const P* in, int32_t w, uint16_t* v) {
-    for (int32_t x = 0; x < w; ++x) {
-        uint16_t lo[kLanes], li[kLanes];
-        Widen(out[x], lo);
-        Widen(in[x], li);
-        for (int32_t i = 0; i < kLanes; ++i) v[x * kLanes + i] = uint16_t(v[x * kLanes + i] - lo[i] + li[i]);
-    }
-}
-
+// Lane by lane, for processors without AVX2.
 template <class P>
 void MeanRowPlain(const uint16_t* v, int32_t w, int32_t rowCount, P* out) {
     for (int32_t p = 0; p < w; ++p) MeanScalar(v, p, w, rowCount, out);
@@ -264,11 +253,11 @@ void BlurSeparable(Source&& source, Done&& done, const Locked<P>& to, int32_t w,
         if (count == 5 && from[y & 1] == first - 2) {
             const P* out = source(first - 2);
             const P* in = source(first + 8);
-            avx2 ? SlideRowsAvx2(out, in, w, v) : SlideRowsPlain(out, in, w, v);
+            avx2 ? SlideRowsAvx2(out, in, w, v) : SlideRowsPlain(out, in, 0, w, v);
         } else {
             const P* rows[5];
             for (int32_t k = 0; k < count; ++k) rows[k] = source(first + 2 * k);
-            avx2 ? SumRowsAvx2(rows, count, w, v) : SumRowsPlain(rows, count, w, v);
+            avx2 ? SumRowsAvx2(rows, count, w, v) : SumRowsPlain(rows, count, 0, w, v);
         }
         from[y & 1] = count == 5 ? first : -1;
         avx2 ? MeanRowAvx2(v, w, count, to.Row(y)) : MeanRowPlain(v, w, count, to.Row(y));

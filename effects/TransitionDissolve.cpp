@@ -83,6 +83,21 @@ __attribute__((target("avx2"))) inline __m256i PairMeans555(__m256i ra, __m256i 
     return _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
 }
 
+// The blocks of 2 from x on a pixel at a time: channels of 8 bits, or 5 in 16-bit pixels.
+template <class P>
+void MosaicPairTail(P* a, P* b, P* keepA, P* keepB, int32_t x, int32_t n) {
+    constexpr int32_t bits = sizeof(P) == 2 ? 5 : 8;
+    constexpr uint32_t mask = (1u << bits) - 1;
+    for (; x < n; x += 2) {
+        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
+        uint32_t v = 0;
+        for (int32_t shift = 0; shift < 3 * bits; shift += bits)
+            v |= ((((a[x] >> shift) & mask) + ((a[x + 1] >> shift) & mask) + ((b[x] >> shift) & mask) +
+                   ((b[x + 1] >> shift) & mask)) >> 2) << shift;
+        a[x] = a[x + 1] = b[x] = b[x + 1] = P(v);
+    }
+}
+
 // The mosaic of blocks of 2 from the top-left corner over two rows of n pixels (n even),
 // each row copied to its keep row first: per channel the floor of the mean of the four.
 __attribute__((target("avx2"))) void MosaicPairRows(uint32_t* a, uint32_t* b, uint32_t* keepA, uint32_t* keepB,
@@ -100,16 +115,7 @@ __attribute__((target("avx2"))) void MosaicPairRows(uint32_t* a, uint32_t* b, ui
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
     }
-    for (; x < n; x += 2) {
-        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
-        uint32_t v = 0;
-        for (int32_t shift = 0; shift < 24; shift += 8) {
-            const uint32_t sum = ((a[x] >> shift) & 255u) + ((a[x + 1] >> shift) & 255u) + ((b[x] >> shift) & 255u) +
-                                 ((b[x + 1] >> shift) & 255u);
-            v |= (sum >> 2) << shift;
-        }
-        a[x] = a[x + 1] = b[x] = b[x + 1] = v;
-    }
+    MosaicPairTail(a, b, keepA, keepB, x, n);
 }
 
 __attribute__((target("avx2"))) void MosaicPairRows(uint16_t* a, uint16_t* b, uint16_t* keepA, uint16_t* keepB,
@@ -126,16 +132,7 @@ __attribute__((target("avx2"))) void MosaicPairRows(uint16_t* a, uint16_t* b, ui
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
     }
-    for (; x < n; x += 2) {
-        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
-        uint32_t v = 0;
-        for (int32_t shift = 0; shift < 15; shift += 5) {
-            const uint32_t sum = ((a[x] >> shift) & 31u) + ((a[x + 1] >> shift) & 31u) + ((b[x] >> shift) & 31u) +
-                                 ((b[x + 1] >> shift) & 31u);
-            v |= (sum >> 2) << shift;
-        }
-        a[x] = a[x + 1] = b[x] = b[x + 1] = uint16_t(v);
-    }
+    MosaicPairTail(a, b, keepA, keepB, x, n);
 }
 #endif
 
