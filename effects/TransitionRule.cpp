@@ -117,13 +117,23 @@ __attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t
         const __m256i a = _mm256_or_si256(_mm256_and_si256(moves, _mm256_min_epi32(_mm256_slli_epi32(k, 4), low)),
                                           _mm256_andnot_si256(moves, _mm256_set1_epi32(-1)));
         const __m256i ua = _mm256_and_si256(a, low), na = _mm256_sub_epi32(low, ua);
-        const __m256i nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
         const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
-        __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
         const __m256i starts = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
-        if (!_mm256_testz_si256(starts, starts)) {
-            ov = _mm256_blendv_epi8(ov, was, starts);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(old + c), ov);
+        __m256i nv, ov;
+        if (_mm256_testc_si256(starts, moves)) {
+            // Every lane that moves starts: alpha 0 needs neither the new picture nor the
+            // old one kept so far. The other lanes' old values are never read again (or
+            // not yet), so the whole eight are stored.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(old + c), was);
+            nv = _mm256_setzero_si256();
+            ov = was;
+        } else {
+            nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
+            ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
+            if (!_mm256_testz_si256(starts, starts)) {
+                ov = _mm256_blendv_epi8(ov, was, starts);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(old + c), ov);
+            }
         }
         const __m256i rb = _mm256_and_si256(
             _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(nv, rbMask), ua),
