@@ -340,6 +340,22 @@ __attribute__((target("avx2"))) void Mix32RowAvx2(uint32_t* out, const uint32_t*
     }
 }
 
+// A row copied with stores that bypass the caches (the copy is read again only at a later
+// step), when both rows allow them; false otherwise.
+__attribute__((target("avx2"))) bool StreamRow(void* to, const void* from, size_t bytes) {
+#if defined(__x86_64__)
+    if (reinterpret_cast<uintptr_t>(to) % 16 || bytes % 16)
+        return false;
+    auto* d = static_cast<__m128i*>(to);
+    const auto* s = static_cast<const __m128i*>(from);
+    for (size_t i = 0; i < bytes / 16; ++i) _mm_stream_si128(d + i, _mm_loadu_si128(s + i));
+    return true;
+#else
+    (void)to, (void)from, (void)bytes;
+    return false;
+#endif
+}
+
 // Rows of back blended with the image at 15, made eight at a time into a strip of 32 rows
 // as the blur reaches them: the same raster operations as on a whole surface. Rows of
 // back go to `keep` first; once in the strip and blurred, back can take the blur.
@@ -360,9 +376,15 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
         while (made <= y) {
             const int32_t at = made % kStripRows, end = std::min(made + kChunkRows, h);
             const Rect rows{0, made, w, end};
-            if (keep)
-                keep->Blit(0, made, back, &rows);
             Locked<P> from(back), over(image);
+            if (keep) {
+                Locked<P> kept(keep);
+                bool streamed = mix && kept && from;
+                for (int32_t r = made; streamed && r < end; ++r)
+                    streamed = StreamRow(kept.Row(r), from.Row(r), size_t(w) * sizeof(P));
+                if (!streamed)
+                    keep->Blit(0, made, back, &rows);
+            }
             if (mix && from && over) {
                 for (int32_t r = made; r < end; ++r) {
                     if constexpr (sizeof(P) == 2)
@@ -396,6 +418,10 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
         blended = y + 1;
     };
     BlurSeparable<P>(source, done, b, w, h);
+#if defined(__x86_64__)
+    if (mix)
+        _mm_sfence();  // the streamed copy is complete before anything reads it
+#endif
 }
 
 }  // namespace
