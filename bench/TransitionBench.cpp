@@ -108,9 +108,11 @@ std::string WriteRule(const std::filesystem::path& folder, const char* name) {
     return folder.string() + "/";
 }
 
-// One run of every number 0-87 in the family; the slowest step of each.
+// One run of every number from `first` to `last` in the family; the slowest step of each.
+// With two passes the first only warms the surfaces' blocks and the caches.
 template <class P>
-std::vector<double> SlowestSteps(int32_t bitsPerPixel) {
+std::vector<double> SlowestSteps(int32_t bitsPerPixel, TransitionType first = 0,
+                                 TransitionType last = kTransitionTypeCount - 1, int32_t passes = 1) {
     namespace hl = platform::headless;
     platform::UseBackend(platform::BackendKind::Headless);
     hl::Reset();
@@ -138,7 +140,8 @@ std::vector<double> SlowestSteps(int32_t bitsPerPixel) {
     g_Transition.Init();
     TransitionParams params{};
     std::snprintf(params.name, sizeof params.name, "rule_bench");
-    for (TransitionType n = 0; n < kTransitionTypeCount; ++n) {
+    for (int32_t pass = 0; pass < passes; ++pass)
+    for (TransitionType n = first; n <= last; ++n) {
         platform::Message m;
         while (platform::PeekMessage(&m, platform::PM_REMOVE)) {}
         Paint(g_AppContext.backBuffer, OldRgb);
@@ -148,7 +151,8 @@ std::vector<double> SlowestSteps(int32_t bitsPerPixel) {
         g_Transition.Start(image, n, &params, nullptr, nullptr);
         const double end = log.Now();
         g_log = nullptr;
-        slowest.push_back(SlowestStep(log, end));
+        if (pass == passes - 1)
+            slowest.push_back(SlowestStep(log, end));
     }
     g_Transition.SetSoundTick(nullptr);
     g_Transition.image = nullptr;
@@ -215,6 +219,27 @@ BENCHMARK(BM_TransitionSlowestStep32)->Unit(benchmark::kMillisecond)->Iterations
 void BM_TransitionSlowestStep16(benchmark::State& state) { SlowestStepOfEveryNumber<Presenter16>(state, 16); }
 BENCHMARK(BM_TransitionSlowestStep16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One number's slowest step (ms), for following one effect: arguments number, bits per pixel.
+void BM_TransitionNumber(benchmark::State& state) {
+    const auto n = TransitionType(state.range(0));
+    const auto bits = int32_t(state.range(1));
+    double worst = 0;
+    for (auto _ : state) {
+        const std::vector<double> run =
+            bits == 16 ? SlowestSteps<Presenter16>(16, n, n, 2) : SlowestSteps<Presenter32>(24, n, n, 2);
+        if (run.empty()) {
+            state.SkipWithError("no presenter");
+            return;
+        }
+        worst = worst == 0 ? run[0] : std::min(worst, run[0]);
+    }
+    state.counters["slowest_ms"] = worst * 1e3;
+}
+BENCHMARK(BM_TransitionNumber)
+    ->ArgsProduct({{30, 31, 50, 61}, {24, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_TransitionPlainCopy(benchmark::State& state) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
@@ -244,8 +269,9 @@ void BM_TransitionPlainCopy(benchmark::State& state) {
 BENCHMARK(BM_TransitionPlainCopy)->Unit(benchmark::kMicrosecond);
 
 // The blur computed once before the fades through a blurred picture, in both families.
+// Blended: the faint blend of a second picture made row by row as the blur reads it.
 template <class P>
-void TransitionBlur(benchmark::State& state, int32_t bitsPerPixel) {
+void TransitionBlur(benchmark::State& state, int32_t bitsPerPixel, bool blended = false) {
     platform::UseBackend(platform::BackendKind::Headless);
     platform::headless::Reset();
     const platform::WindowHandle window = platform::CreateMainWindow("transition bench", &bench::DefaultProc);
@@ -259,10 +285,17 @@ void TransitionBlur(benchmark::State& state, int32_t bitsPerPixel) {
     a->Create(800, 600);
     b->Create(800, 600);
     Paint(a, NewRgb);
+    DrawingSurface* image = presenter.CreateDrawingSurface(0);
+    image->Create(800, 600);
+    Paint(image, OldRgb);
     for (auto _ : state) {
-        BlurForTransition(a, b);
+        if (blended)
+            BlurBlendedForTransition(a, image, b);
+        else
+            BlurForTransition(a, b);
         benchmark::ClobberMemory();
     }
+    presenter.ReleaseSurface(image);
     state.SetItemsProcessed(int64_t(state.iterations()) * 800 * 600);
     presenter.ReleaseSurface(a);
     presenter.ReleaseSurface(b);
@@ -276,5 +309,11 @@ BENCHMARK(BM_TransitionBlur)->Unit(benchmark::kMillisecond);
 
 void BM_TransitionBlur16(benchmark::State& state) { TransitionBlur<Presenter16>(state, 16); }
 BENCHMARK(BM_TransitionBlur16)->Unit(benchmark::kMillisecond);
+
+void BM_TransitionBlurBlended(benchmark::State& state) { TransitionBlur<Presenter32>(state, 24, true); }
+BENCHMARK(BM_TransitionBlurBlended)->Unit(benchmark::kMillisecond);
+
+void BM_TransitionBlurBlended16(benchmark::State& state) { TransitionBlur<Presenter16>(state, 16, true); }
+BENCHMARK(BM_TransitionBlurBlended16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -216,20 +216,40 @@ DrawingSurface* Transition::Back() const { return g_AppContext.backBuffer; }
 
 void Transition::Show(const Rect* rect) { g_AppContext.presenter->Present(rect); }
 
+namespace {
+
+// True when a blit of back's `from` to (x, y) writes every pixel of a surface of back's size.
+bool BlitCoversAll(const DrawingSurface* back, int32_t x, int32_t y, const Rect* from) {
+    return x == 0 && y == 0 && from && from->left == 0 && from->top == 0 && from->right == back->GetWidth() &&
+           from->bottom == back->GetHeight();
+}
+
+// Back's `from` at (x, y) into t; a surface made without its clear is cleared after all
+// when the copy does not fill it.
+void CopyBack(DrawingSurface* t, DrawingSurface* back, int32_t x, int32_t y, const Rect* from, bool uncleared) {
+    if (t->Blit(x, y, back, from) != 0 && uncleared)
+        t->FillRect(0, nullptr);
+}
+
+}  // namespace
+
 bool Transition::SnapshotToWork(int32_t x, int32_t y) {
     DrawingSurface* back = Back();
-    if (!work || work->Create(back->GetWidth(), back->GetHeight()) != 0)
+    const bool whole = BlitCoversAll(back, x, y, &area);
+    if (!work || (whole ? work->CreateForOverwrite(back->GetWidth(), back->GetHeight())
+                        : work->Create(back->GetWidth(), back->GetHeight())) != 0)
         return false;
-    work->Blit(x, y, back, &area);
+    CopyBack(work, back, x, y, &area, whole);
     return true;
 }
 
-DrawingSurface* Transition::CreateTemporary() {
+DrawingSurface* Transition::CreateTemporary(bool overwritten) {
     DrawingSurface* back = Back();
     DrawingSurface* t = g_AppContext.presenter->CreateDrawingSurface(0);
     if (!t)
         return nullptr;
-    if (t->Create(back->GetWidth(), back->GetHeight()) != 0) {
+    const int32_t w = back->GetWidth(), h = back->GetHeight();
+    if ((overwritten ? t->CreateForOverwrite(w, h) : t->Create(w, h)) != 0) {
         g_AppContext.presenter->ReleaseSurface(t);
         return nullptr;
     }
@@ -237,9 +257,10 @@ DrawingSurface* Transition::CreateTemporary() {
 }
 
 DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect* from) {
-    DrawingSurface* t = CreateTemporary();
+    const bool whole = BlitCoversAll(Back(), x, y, from);
+    DrawingSurface* t = CreateTemporary(whole);
     if (t)
-        t->Blit(x, y, Back(), from);
+        CopyBack(t, Back(), x, y, from, whole);
     return t;
 }
 

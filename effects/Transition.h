@@ -91,8 +91,9 @@ public:
     // A temporary surface at the back buffer's size holding back's `from` at (x, y); null
     // when it cannot be had. Given back with ReleaseTemporary.
     DrawingSurface* SnapshotToTemporary(int32_t x, int32_t y, const Rect* from);
-    // A blank surface the size of the back buffer, for one the caller fills whole.
-    DrawingSurface* CreateTemporary();
+    // A surface the size of the back buffer: blank, or as it comes when the caller
+    // overwrites it whole before reading it.
+    DrawingSurface* CreateTemporary(bool overwritten = false);
     void ReleaseTemporary(DrawingSurface* surface);
 
     // The music service WaitStep calls; null is the application context's. For tests.

@@ -12,6 +12,10 @@
 #include "engine/Presenter.h"
 #include "engine/raster/FastPaths.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using namespace transition_pixels;
 
 namespace {
@@ -61,211 +65,99 @@ constexpr MosaicKind kMosaics[] = {
 
 constexpr uint32_t kBlendAlphas[] = {64, 128, 192};  // 25, 26, 27
 
-// The blur of the fades 30 and 31: every second pixel of a window reaching five pixels
-// back and four forward (fewer at the edges), the mean rounded up.
-template <class F>
-void BlurWindow(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
-    using P = typename F::Pixel;
-    for (int32_t py = 0; py < h; ++py) {
-        const int32_t y0 = std::max(py - 5, 0), y1 = std::min(py + 5, h);
-        for (int32_t px = 0; px < w; ++px) {
-            const int32_t x0 = std::max(px - 5, 0), x1 = std::min(px + 5, w);
-            uint32_t r = 0, g = 0, bl = 0, count = 0;
-            for (int32_t yy = y0; yy < y1; yy += 2) {
-                const P* row = a.Row(yy);
-                for (int32_t xx = x0; xx < x1; xx += 2) {
-                    r += F::R(row[xx]);
-                    g += F::G(row[xx]);
-                    bl += F::B(row[xx]);
-                    ++count;
-                }
-            }
-            b.Row(py)[px] = F::Make((r + count - 1) / count, (g + count - 1) / count, (bl + count - 1) / count);
-        }
+#if defined(__x86_64__)
+// Each 128-bit half of a widened vector is one block's two columns: their mean in both.
+__attribute__((target("avx2"))) inline __m256i PairMeans32(__m128i ha, __m128i hb) {
+    const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(ha), _mm256_cvtepu8_epi16(hb));
+    const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8)), 2);
+    return _mm256_unpacklo_epi64(m, m);
+}
+
+// The block means of one five-bit channel in both 16-bit lanes of each 32-bit pair.
+__attribute__((target("avx2"))) inline __m256i PairMeans555(__m256i ra, __m256i rb, int shift) {
+    const __m256i five = _mm256_set1_epi16(31), low = _mm256_set1_epi32(0xFFFF);
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i s = _mm256_add_epi16(_mm256_and_si256(_mm256_srl_epi16(ra, by), five),
+                                       _mm256_and_si256(_mm256_srl_epi16(rb, by), five));
+    const __m256i m = _mm256_srli_epi32(_mm256_and_si256(_mm256_add_epi32(s, _mm256_srli_epi32(s, 16)), low), 2);
+    return _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
+}
+
+// The blocks of 2 from x on a pixel at a time: channels of 8 bits, or 5 in 16-bit pixels.
+template <class P>
+void MosaicPairTail(P* a, P* b, P* keepA, P* keepB, int32_t x, int32_t n) {
+    constexpr int32_t bits = sizeof(P) == 2 ? 5 : 8;
+    constexpr uint32_t mask = (1u << bits) - 1;
+    for (; x < n; x += 2) {
+        keepA[x] = a[x], keepA[x + 1] = a[x + 1], keepB[x] = b[x], keepB[x + 1] = b[x + 1];
+        uint32_t v = 0;
+        for (int32_t shift = 0; shift < 3 * bits; shift += bits)
+            v |= ((((a[x] >> shift) & mask) + ((a[x + 1] >> shift) & mask) + ((b[x] >> shift) & mask) +
+                   ((b[x + 1] >> shift) & mask)) >> 2) << shift;
+        a[x] = a[x + 1] = b[x] = b[x + 1] = P(v);
     }
 }
 
-// The same blur as sums that split by parity: a pixel's samples along a line are the
-// pixels 5, 3 and 1 back and 1 and 3 forward (from 0 in steps of 2 near the start), so
-// the window is separable. Channels are widened to four 16-bit lanes a pixel (blue,
-// green, red, 0); a sum is at most 25 * 255 + 24 and floor(x / c) for c <= 25 is
-// (x * ceil(2^19 / c)) >> 19 within 32 bits.
-constexpr int32_t kLanes = 4;
-
-// Samples of position p on a line of n: the first and how many.
-inline int32_t SampleStart(int32_t p) { return p >= 5 ? p - 5 : 0; }
-inline int32_t SampleCount(int32_t p, int32_t n) {
-    const int32_t first = SampleStart(p), end = std::min(p + 5, n);
-    return (end - first + 1) / 2;
-}
-
-// out = the sums of every pixel's sample columns, lane by lane.
-__attribute__((target_clones("avx2", "default"))) void SumColumns(const uint16_t* in, uint16_t* out, int32_t w) {
-    auto edge = [&](int32_t p) {
-        for (int32_t l = 0; l < kLanes; ++l) {
-            uint16_t sum = 0;
-            for (int32_t q = SampleStart(p), k = SampleCount(p, w); k > 0; q += 2, --k) sum = uint16_t(sum + in[q * kLanes + l]);
-            out[p * kLanes + l] = sum;
-        }
-    };
-    const int32_t first = std::min(5, w), last = std::max(first, w - 3);  // [first, last): all five inside
-    for (int32_t p = 0; p < first; ++p) edge(p);
-    for (int64_t l = int64_t(first) * kLanes; l < int64_t(last) * kLanes; ++l)
-        out[l] = uint16_t(in[l - 20] + in[l - 12] + in[l - 4] + in[l + 4] + in[l + 12]);
-    for (int32_t p = last; p < w; ++p) edge(p);
-}
-
-// out = ceil(sum / c) of `count` rows, lane by lane, with c = columns(p) * divisorRows
-// (the rows may hold sums of several rows already); the interior columns [5, w - 3)
-// share c = 5 * divisorRows.
-__attribute__((target_clones("avx2", "default"))) void MeanOfRows(const uint16_t* const* __restrict rows, int32_t count,
-                                                                    int32_t divisorRows, int32_t w,
-                                                                    uint16_t* __restrict out) {
-    auto mean = [](uint32_t sum, uint32_t c) { return uint16_t(((sum + c - 1) * (((1u << 19) + c - 1) / c)) >> 19); };
-    auto edge = [&](int32_t p) {
-        const uint32_t c = uint32_t(SampleCount(p, w) * divisorRows);
-        for (int32_t l = p * kLanes; l < (p + 1) * kLanes; ++l) {
-            uint32_t sum = 0;
-            for (int32_t k = 0; k < count; ++k) sum += rows[k][l];
-            out[l] = mean(sum, c);
-        }
-    };
-    const int32_t lo = std::min(5, w), hi = std::max(lo, w - 3);
-    for (int32_t p = 0; p < lo; ++p) edge(p);
-    const uint32_t c = uint32_t(5 * divisorRows), add = c - 1, factor = ((1u << 19) + c - 1) / c;
-    const int64_t begin = int64_t(lo) * kLanes, end = int64_t(hi) * kLanes;
-    // floor(x / 25) = (x * 41944) >> 20 for x < 43690: a multiply-high and a shift.
-    auto div25 = [](uint16_t sum) { return uint16_t(uint16_t((uint32_t(sum) * 41944u) >> 16) >> 4); };
-    if (divisorRows == 5 && count == 1) {
-        const uint16_t* r0 = rows[0];
-        for (int64_t l = begin; l < end; ++l) out[l] = div25(uint16_t(r0[l] + 24));
-    } else if (divisorRows == 5 && count == 5) {
-        const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
-        for (int64_t l = begin; l < end; ++l) out[l] = div25(uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l] + 24));
-    } else {
-        for (int64_t l = begin; l < end; ++l) {
-            uint32_t sum = 0;
-            for (int32_t k = 0; k < count; ++k) sum += rows[k][l];
-            out[l] = uint16_t(((sum + add) * factor) >> 19);
-        }
+// The mosaic of blocks of 2 from the top-left corner over two rows of n pixels (n even),
+// each row copied to its keep row first: per channel the floor of the mean of the four.
+__attribute__((target("avx2"))) void MosaicPairRows(uint32_t* a, uint32_t* b, uint32_t* keepA, uint32_t* keepB,
+                                                    int32_t n) {
+    const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepA + x), ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepB + x), rb);
+        const __m256i lo = PairMeans32(_mm256_castsi256_si128(ra), _mm256_castsi256_si128(rb));
+        const __m256i hi = PairMeans32(_mm256_extracti128_si256(ra, 1), _mm256_extracti128_si256(rb, 1));
+        const __m256i v = _mm256_and_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8), mask);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
     }
-    for (int32_t p = hi; p < w; ++p) edge(p);
+    MosaicPairTail(a, b, keepA, keepB, x, n);
 }
 
-// The running sum of five rows two apart moved down two rows: sum += in - out. Lanes
-// wrap, but every true sum fits.
-__attribute__((target_clones("avx2", "default"))) void SlideSum(uint16_t* __restrict sum, const uint16_t* __restrict out,
-                                                                  const uint16_t* __restrict in, size_t n) {
-    for (size_t l = 0; l < n; ++l) sum[l] = uint16_t(sum[l] - out[l] + in[l]);
-}
-
-__attribute__((target_clones("avx2", "default"))) void SumFive(uint16_t* __restrict sum, const uint16_t* const* rows,
-                                                                 size_t n) {
-    const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
-    for (size_t l = 0; l < n; ++l) sum[l] = uint16_t(r0[l] + r1[l] + r2[l] + r3[l] + r4[l]);
-}
-
-// Pixels to lanes and back. The 32-bit family widens its bytes as they lie; the top
-// byte's lane is summed, then cleared.
-__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint32_t* row, int32_t w, uint16_t* lanes) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(row);
-    for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) lanes[i] = bytes[i];
-}
-
-// A pixel's four lanes as one 64-bit word, so the loops run as vectors.
-__attribute__((target_clones("avx2", "default"))) void WidenRow(const uint16_t* __restrict row, int32_t w,
-                                                                  uint16_t* __restrict lanes) {
-    for (int32_t x = 0; x < w; ++x) {
-        const uint64_t p = row[x];
-        const uint64_t v = (p & 31u) | ((p >> 5) & 31u) << 16 | ((p >> 10) & 31u) << 32;
-        std::memcpy(lanes + x * kLanes, &v, sizeof v);
+__attribute__((target("avx2"))) void MosaicPairRows(uint16_t* a, uint16_t* b, uint16_t* keepA, uint16_t* keepB,
+                                                    int32_t n) {
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepA + x), ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keepB + x), rb);
+        const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(PairMeans555(ra, rb, 10), 10),
+                                                          _mm256_slli_epi16(PairMeans555(ra, rb, 5), 5)),
+                                          PairMeans555(ra, rb, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + x), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + x), v);
     }
+    MosaicPairTail(a, b, keepA, keepB, x, n);
 }
+#endif
 
-// Byte by byte as the lanes lie (a pack), then the top byte cleared.
-__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* __restrict lanes, int32_t w,
-                                                                   uint32_t* __restrict row) {
-    auto* bytes = reinterpret_cast<uint8_t*>(row);
-    for (int64_t i = 0; i < int64_t(w) * kLanes; ++i) bytes[i] = uint8_t(lanes[i]);
-    for (int32_t x = 0; x < w; ++x) row[x] &= 0xFFFFFFu;
-}
-
-// Every lane holds a mean of five-bit values (at most 31), so shifts alone place them.
-__attribute__((target_clones("avx2", "default"))) void NarrowRow(const uint16_t* __restrict lanes, int32_t w,
-                                                                   uint16_t* __restrict row) {
-    for (int32_t x = 0; x < w; ++x) {
-        uint64_t v;
-        std::memcpy(&v, lanes + x * kLanes, sizeof v);
-        row[x] = uint16_t(v | v >> 11 | v >> 22);
-    }
-}
-
-template <class F>
-void BlurSeparable(const Locked<typename F::Pixel>& a, const Locked<typename F::Pixel>& b, int32_t w, int32_t h) {
-    if (w <= 0 || h <= 0)
-        return;
-    const size_t n = size_t(w) * kLanes;
-    // The column sums of the last rows, in a ring: an output row reads rows up to 4
-    // below and 5 above it. Kept between blurs (the window thread alone blurs).
-    constexpr int32_t kRing = 16;
-    static std::vector<uint16_t> wide, ring, down;
-    wide.resize(n);
-    down.resize(n);
-    ring.resize(n * kRing);
-    // The five-row sums of each row parity, slid down two rows at a time; the first row
-    // each holds.
-    static std::vector<uint16_t> five;
-    five.resize(2 * n);
-    int32_t fiveFrom[2] = {INT32_MIN, INT32_MIN};
-    auto at = [&](int32_t row) { return &ring[size_t(row % kRing) * n]; };
-    int32_t summed = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        for (; summed < std::min(y + 5, h); ++summed) {
-            WidenRow(a.Row(summed), w, wide.data());
-            SumColumns(wide.data(), at(summed), w);
-        }
-        const uint16_t* rows[5];
-        const int32_t count = SampleCount(y, h), from = SampleStart(y);
-        for (int32_t k = 0; k < count; ++k) rows[k] = at(from + 2 * k);
-        if (count == 5) {
-            uint16_t* sum = &five[size_t(y & 1) * n];
-            if (fiveFrom[y & 1] == from - 2)
-                SlideSum(sum, at(from - 2), rows[4], n);
-            else
-                SumFive(sum, rows, n);
-            fiveFrom[y & 1] = from;
-            const uint16_t* one[1] = {sum};
-            MeanOfRows(one, 1, 5, w, down.data());
-        } else {
-            fiveFrom[y & 1] = INT32_MIN;
-            MeanOfRows(rows, count, count, w, down.data());
-        }
-        NarrowRow(down.data(), w, b.Row(y));
-    }
-}
-
-// Over the pixels both surfaces have.
-template <class F>
-void BlurBetween(Surface* from, Surface* to) {
-    Locked<typename F::Pixel> a(from), b(to);
-    if (!a || !b)
-        return;
-    const int32_t w = std::min(from->GetWidth(), to->GetWidth());
-    const int32_t h = std::min(from->GetHeight(), to->GetHeight());
-    if (raster::FastPaths())
-        BlurSeparable<F>(a, b, w, h);
-    else
-        BlurWindow<F>(a, b, w, h);
+// Mosaic (2) of the whole of back, an even-sided surface, with back copied into keep (its
+// size and family) in the same pass; false when it cannot run here.
+template <class P>
+bool MosaicPairsKeeping(DrawingSurface* back, DrawingSurface* keep) {
+#if defined(__x86_64__)
+    const int32_t w = back->GetWidth(), h = back->GetHeight();
+    if (!raster::HasAvx2() || w % 2 || h % 2 || keep->GetWidth() != w || keep->GetHeight() != h ||
+        keep->GetFormat() != back->GetFormat())
+        return false;
+    Locked<P> b(back), k(keep);
+    if (!b || !k)
+        return false;
+    for (int32_t y = 0; y < h; y += 2) MosaicPairRows(b.Row(y), b.Row(y + 1), k.Row(y), k.Row(y + 1), w);
+    return true;
+#else
+    (void)back;
+    (void)keep;
+    return false;
+#endif
 }
 
 }  // namespace
-
-void BlurForTransition(Surface* from, Surface* to) {
-    if (IsFamily16(from))
-        BlurBetween<raster::Rgb555>(from, to);
-    else
-        BlurBetween<raster::Xrgb32>(from, to);
-}
 
 void Transition::Dissolve(int32_t x, int32_t y, const TransitionParams*, const Rect* dest) {
     DrawingSurface* back = Back();
@@ -315,16 +207,26 @@ void Transition::SingleBlend(int32_t x, int32_t y, const TransitionParams*, cons
 void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const Rect*) {
     DrawingSurface* back = Back();
     stepInterval = 100;
-    DrawingSurface* a = SnapshotToTemporary(x, y, &area);
-    DrawingSurface* b = CreateTemporary();  // the blur writes every pixel
-    if (!a || !b) {
+    const int32_t w = back->GetWidth(), h = back->GetHeight();
+    DrawingSurface* b = CreateTemporary(true);  // the blur writes every pixel
+    // Over the whole screen the faint blend is made row by row as the blur reads it, and
+    // for 30 the old picture is kept and the first step drawn in the same pass.
+    const bool whole = raster::FastPaths() && b && x == 0 && y == 0 && area.left == 0 && area.top == 0 &&
+                       area.right == w && area.bottom == h;
+    const bool keep = whole && type == 30 && work && work->CreateForOverwrite(w, h) == 0;
+    const bool fused = whole && (type == 31 || keep) &&
+                       BlurBlendedForTransition(back, image, b, keep ? work : nullptr, keep ? 16 : 0);
+    DrawingSurface* a = fused ? nullptr : SnapshotToTemporary(x, y, &area);
+    if (!fused && (!a || !b)) {
         ReleaseTemporary(a);
         ReleaseTemporary(b);
         Finish(x, y);
         return;
     }
-    a->BlitAlpha(x, y, image, &area, 15);
-    BlurForTransition(a, b);
+    if (!fused) {
+        a->BlitAlpha(x, y, image, &area, 15);
+        BlurForTransition(a, b);
+    }
     if (type == 31) {
         StartClock();
         for (DrawingSurface* from : {b, static_cast<DrawingSurface*>(image)})
@@ -333,14 +235,16 @@ void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const R
                 Show(&area);
                 WaitStep();
             }
-    } else if (SnapshotToWork(x, y)) {
+    } else if (fused || SnapshotToWork(x, y)) {
         StartClock();
         // The back buffer holds the old picture until the first blend.
         const bool inPlace = x == area.left && y == area.top;
         for (int32_t i = 1; i <= 15; ++i) {
-            if (i > 1 || !inPlace)
-                back->Blit(x, y, work, &area);
-            back->BlitAlpha(x, y, b, &area, uint32_t(16 * i));
+            if (i > 1 || !fused) {
+                if (i > 1 || !inPlace)
+                    back->Blit(x, y, work, &area);
+                back->BlitAlpha(x, y, b, &area, uint32_t(16 * i));
+            }
             Show(&area);
             WaitStep();
         }
@@ -385,7 +289,17 @@ void Transition::MosaicFade(int32_t x, int32_t y, const TransitionParams*, const
     const MosaicKind& k = kMosaics[type - 60];
     DrawingSurface* back = Back();
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    DrawingSurface* old = SnapshotToTemporary(x, y, &area);
+    // A first mosaic of 2 over the whole screen is drawn in the pass that copies the old picture.
+    const bool whole = raster::FastPaths() && k.oldBlocks[0] == 2 && x == 0 && y == 0 && area.left == 0 &&
+                       area.top == 0 && area.right == kScreenWidth && area.bottom == kScreenHeight &&
+                       back->GetWidth() == kScreenWidth && back->GetHeight() == kScreenHeight;
+    DrawingSurface* old = whole ? CreateTemporary(true) : nullptr;
+    const bool fused = old && (IsFamily16(back) ? MosaicPairsKeeping<uint16_t>(back, old)
+                                                : MosaicPairsKeeping<uint32_t>(back, old));
+    if (!fused) {
+        ReleaseTemporary(old);
+        old = SnapshotToTemporary(x, y, &area);
+    }
     if (!old) {
         Finish(x, y);
         return;
@@ -393,7 +307,8 @@ void Transition::MosaicFade(int32_t x, int32_t y, const TransitionParams*, const
     stepInterval = k.oldInterval;
     StartClock();
     for (int32_t i = 0; i < k.oldCount; ++i) {
-        back->Mosaic(k.oldBlocks[i], &screen, 1, 0, 0);
+        if (i > 0 || !fused)
+            back->Mosaic(k.oldBlocks[i], &screen, 1, 0, 0);
         Show(&area);
         WaitStep();
         back->Blit(x, y, old, &area);

@@ -53,3 +53,9 @@ inline typename F::Pixel Weigh(typename F::Pixel a, typename F::Pixel b, uint32_
 // The blur of the fades through a blurred picture, from one surface of a family into
 // another of the same family.
 void BlurForTransition(Surface* from, Surface* to);
+// The same blur of back with the image blended over it at 15, without a surface for the
+// blend. keep (may be null) receives a copy of back; then, with an alpha, back takes the
+// blur blended over it. false (nothing drawn) unless the image covers back and `to` and
+// keep are back's size and family.
+bool BlurBlendedForTransition(DrawingSurface* back, DrawingSurface* image, DrawingSurface* to,
+                              DrawingSurface* keep = nullptr, uint32_t alpha = 0);

@@ -84,9 +84,13 @@ inline uint32_t* At(uint32_t* base, int64_t pitch, uint32_t p) {
 // One row of step u of the rule fade, in memory order: a pixel whose level has an alpha
 // (a >= 0) takes (n a + o (255 - a)) >> 8 per channel, red and blue in one word (no
 // channel's sum reaches 2^16, so none carries into the next); the others keep theirs.
-// Without branches, so noisy rules cost what smooth ones do.
-inline uint32_t RulePixel(uint32_t out, uint32_t rule, uint32_t old, uint32_t now, const int32_t* alpha) {
+// A pixel's old value is taken into `old` at its level's first step (alpha 0), when back
+// still holds it, so the old picture is never copied whole.
+inline uint32_t RulePixel(uint32_t out, uint32_t rule, uint32_t& oldSlot, uint32_t now, const int32_t* alpha) {
     const int32_t a = alpha[rule & 0xFF];
+    if (a == 0)
+        oldSlot = out;
+    const uint32_t old = oldSlot;
     const uint32_t ua = uint32_t(a) & 255u, na = 255 - ua, keep = uint32_t(a >> 31);
     const uint32_t rb = (((now & 0xFF00FFu) * ua + (old & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
     const uint32_t g = (((now & 0xFF00u) * ua + (old & 0xFF00u) * na) >> 8) & 0xFF00u;
@@ -94,17 +98,43 @@ inline uint32_t RulePixel(uint32_t out, uint32_t rule, uint32_t old, uint32_t no
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t* rule, const uint32_t* old,
-                                                   const uint32_t* now, const int32_t* alpha, int32_t n) {
+// Step u's alphas worked out per lane: min(16 (u - g), 255) for a level g < 32 with
+// 0 <= u - g < 17, else -1 (kept). Eight pixels that all keep theirs are not touched, so
+// the first steps, where few levels move, read little more than the rule.
+__attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t* rule, uint32_t* old,
+                                                   const uint32_t* now, const int32_t* alpha, int32_t u, int32_t n) {
     const __m256i low = _mm256_set1_epi32(0xFF), rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+    const __m256i step = _mm256_set1_epi32(u), levels = _mm256_set1_epi32(kLevels), span = _mm256_set1_epi32(17);
     int32_t c = 0;
     for (; c + 8 <= n; c += 8) {
         const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rule + c));
-        const __m256i a = _mm256_i32gather_epi32(alpha, _mm256_and_si256(rv, low), 4);
+        const __m256i level = _mm256_and_si256(rv, low), k = _mm256_sub_epi32(step, level);
+        const __m256i moves = _mm256_and_si256(_mm256_cmpgt_epi32(levels, level),
+                                               _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), k),
+                                                                   _mm256_cmpgt_epi32(span, k)));
+        if (_mm256_testz_si256(moves, moves))
+            continue;
+        const __m256i a = _mm256_or_si256(_mm256_and_si256(moves, _mm256_min_epi32(_mm256_slli_epi32(k, 4), low)),
+                                          _mm256_andnot_si256(moves, _mm256_set1_epi32(-1)));
         const __m256i ua = _mm256_and_si256(a, low), na = _mm256_sub_epi32(low, ua);
-        const __m256i nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
-        const __m256i ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
         const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
+        const __m256i starts = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+        __m256i nv, ov;
+        if (_mm256_testc_si256(starts, moves)) {
+            // Every lane that moves starts: alpha 0 needs neither the new picture nor the
+            // old one kept so far. The other lanes' old values are never read again (or
+            // not yet), so the whole eight are stored.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(old + c), was);
+            nv = _mm256_setzero_si256();
+            ov = was;
+        } else {
+            nv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + c));
+            ov = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + c));
+            if (!_mm256_testz_si256(starts, starts)) {
+                ov = _mm256_blendv_epi8(ov, was, starts);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(old + c), ov);
+            }
+        }
         const __m256i rb = _mm256_and_si256(
             _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(nv, rbMask), ua),
                                                _mm256_mullo_epi32(_mm256_and_si256(ov, rbMask), na)), 8),
@@ -121,11 +151,11 @@ __attribute__((target("avx2"))) void RuleRow32Avx2(uint32_t* out, const uint32_t
 }
 #endif
 
-void RuleRow32(uint32_t* out, const uint32_t* rule, const uint32_t* old, const uint32_t* now, const int32_t* alpha,
-               int32_t n) {
+void RuleRow32(uint32_t* out, const uint32_t* rule, uint32_t* old, const uint32_t* now, const int32_t* alpha,
+               int32_t u, int32_t n) {
 #if defined(__x86_64__)
     if (raster::HasAvx2())
-        return RuleRow32Avx2(out, rule, old, now, alpha, n);
+        return RuleRow32Avx2(out, rule, old, now, alpha, u, n);
 #endif
     for (int32_t c = 0; c < n; ++c) out[c] = RulePixel(out[c], rule[c], old[c], now[c], alpha);
 }
@@ -150,7 +180,8 @@ void RuleStep(const Locked<uint32_t>& b, const Locked<uint32_t>& r, const Locked
         const int32_t k = u - level;
         alpha[level] = level < kLevels && k >= 0 && k < 17 ? std::min(16 * k, 255) : -1;
     }
-    for (int32_t row = 0; row < kScreenHeight; ++row) RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, kScreenWidth);
+    for (int32_t row = 0; row < kScreenHeight; ++row)
+        RuleRow32(b.Row(row), r.Row(row), t.Row(row), n.Row(row), alpha, u, kScreenWidth);
 }
 
 }  // namespace
@@ -204,7 +235,9 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
         return;
     }
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    DrawingSurface* old = SnapshotToTemporary(0, 0, &screen);
+    // The fast steps take each pixel's old value when its level starts.
+    const bool fast = raster::FastPaths();
+    DrawingSurface* old = fast ? CreateTemporary(true) : SnapshotToTemporary(0, 0, &screen);
     if (!old) {
         Finish(x, y);
         return;
@@ -215,7 +248,6 @@ void Transition::RuleImage(int32_t x, int32_t y, const TransitionParams* params,
     {
         Locked<uint32_t> b(back), r(work), t(old), n(image);
         RuleLists lists;
-        const bool fast = raster::FastPaths();
         if (b && r && t && n && !fast && !lists.Build(r.Row(0), work->GetPitch()))
             FailAllocation();
         const int64_t bp = back->GetPitch(), tp = old->GetPitch(), np = image->GetPitch();

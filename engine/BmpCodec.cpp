@@ -7,6 +7,11 @@
 #include "engine/PixelFormat.h"
 #include "engine/Presenter.h"
 #include "engine/Surface.h"
+#include "engine/raster/FastPaths.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -102,7 +107,8 @@ EngineError BmpCodec::LoadStream(Surface* surface, MemoryFile* file) {
     int32_t width = 0, height = 0, bits = 0;
     const uint8_t* data = nullptr;
     EngineError e = ParseHeader(file, true, &width, &height, &bits, &data);
-    if (!e) e = surface->Create(width, height);
+    // Every row is converted over whatever the block held.
+    if (!e) e = surface->CreateForOverwrite(width, height);
     if (e) {
         // Whatever went wrong, the surface is left without a picture.
         surface->Destroy();
@@ -332,6 +338,73 @@ constexpr DitherMatrices MakeDitherMatrices() {
 
 constexpr DitherMatrices kDither = MakeDitherMatrices();
 
+#if defined(__x86_64__)
+// floor(x / 255) for x < 2^16, sixteen lanes.
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
+}
+
+// A channel's dithered level: floor(levels v / 255), one more where the remainder
+// floor(fine v / 255) - step level exceeds `below` (the lane's threshold less one).
+__attribute__((target("avx2"))) inline __m256i DitherLanes(__m256i v, int levels, int fine, int step, __m256i below) {
+    const __m256i q = Div255(_mm256_mullo_epi16(v, _mm256_set1_epi16(int16_t(levels))));
+    const __m256i f = Div255(_mm256_mullo_epi16(v, _mm256_set1_epi16(int16_t(fine))));
+    const __m256i e = _mm256_sub_epi16(f, _mm256_mullo_epi16(q, _mm256_set1_epi16(int16_t(step))));
+    return _mm256_sub_epi16(q, _mm256_cmpgt_epi16(e, below));
+}
+
+// Four column phases' values repeated over sixteen lanes.
+__attribute__((target("avx2"))) inline __m256i PhaseLanes(const uint8_t* t) {
+    return _mm256_setr_epi16(t[0], t[1], t[2], t[3], t[0], t[1], t[2], t[3], t[0], t[1], t[2], t[3], t[0], t[1], t[2],
+                             t[3]);
+}
+
+// One channel's bytes of sixteen pixels out of their 48 bytes.
+__attribute__((target("avx2"))) inline __m128i Gather(__m128i a, __m128i b, __m128i c, __m128i ma, __m128i mb,
+                                                      __m128i mc) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, ma), _mm_shuffle_epi8(b, mb)), _mm_shuffle_epi8(c, mc));
+}
+
+// The row's pixels sixteen at a time from the start, of row phase py; how many were done.
+__attribute__((target("avx2"))) int32_t DitherRow24Avx2(uint16_t* to, const uint8_t* from, int32_t n, int32_t py,
+                                                       bool to565) {
+    uint8_t t5[4], t6[4];
+    for (int32_t px = 0; px < 4; ++px) {
+        t5[px] = uint8_t(kDither.five[py][px] - 1);
+        t6[px] = uint8_t(kDither.six[py & 1][px & 1] - 1);
+    }
+    const __m256i below5 = PhaseLanes(t5), below6 = PhaseLanes(t6);
+    // Blue, green and red bytes of 16 pixels out of three 16-byte loads.
+    const __m128i bA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i bB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i bC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i gA = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i gB = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i gC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i rA = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i rB = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i rC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const uint8_t* p = from + size_t(x) * 3;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m256i blue = _mm256_cvtepu8_epi16(Gather(a, b, c, bA, bB, bC));
+        const __m256i green = _mm256_cvtepu8_epi16(Gather(a, b, c, gA, gB, gC));
+        const __m256i red = _mm256_cvtepu8_epi16(Gather(a, b, c, rA, rB, rC));
+        const __m256i b5 = DitherLanes(blue, 31, 248, 8, below5), r5 = DitherLanes(red, 31, 248, 8, below5);
+        const __m256i out =
+            to565 ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 11),
+                                                    _mm256_slli_epi16(DitherLanes(green, 63, 252, 4, below6), 5)), b5)
+                  : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 10),
+                                                    _mm256_slli_epi16(DitherLanes(green, 31, 248, 8, below5), 5)), b5);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), out);
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, int32_t targetHeight,
@@ -344,32 +417,44 @@ EngineError BmpCodec::DitherRows(bool to565, void* target, int32_t targetPitch, 
     if (!level5 || !fine5 || (to565 && (!level6 || !fine6))) return kEngineErrorMemory;
     const Extent e = Overlap(targetPitch, targetHeight, sourceWidth, sourceHeight);
     const size_t sourceRow = size_t(sourceWidth) * sourceBytesPerPixel;
-    // Each channel's dithered level for every row and column phase, looked up once a value
-    // instead of worked out per pixel.
-    uint8_t levels5[4][4][256], levels6[2][2][256];
+    // Each channel's dithered level for every row and column phase, shifted into place,
+    // looked up once a value instead of worked out per pixel.
+    struct Phase {
+        uint16_t r[256], g[256], b[256];
+    };
+    Phase phases[4][4];
+    const int32_t redShift = to565 ? 11 : 10;
     for (uint32_t v = 0; v < 256; ++v)
         for (int32_t py = 0; py < 4; ++py)
             for (int32_t px = 0; px < 4; ++px) {
-                levels5[py][px][v] =
-                    uint8_t(level5[v] + (fine5[v] - 8u * level5[v] >= kDither.five[py][px] ? 1u : 0u));
-                if (to565 && py < 2 && px < 2)
-                    levels6[py][px][v] =
-                        uint8_t(level6[v] + (fine6[v] - 4u * level6[v] >= kDither.six[py][px] ? 1u : 0u));
+                const uint32_t l5 = level5[v] + (fine5[v] - 8u * level5[v] >= kDither.five[py][px] ? 1u : 0u);
+                const uint32_t g = to565 ? level6[v] + (fine6[v] - 4u * level6[v] >= kDither.six[py & 1][px & 1] ? 1u : 0u)
+                                         : l5;
+                phases[py][px].r[v] = uint16_t(l5 << redShift);
+                phases[py][px].g[v] = uint16_t(g << 5);
+                phases[py][px].b[v] = uint16_t(l5);
             }
+    const int32_t n = sourceBytesPerPixel;
     for (int32_t y = 0; y < e.h; ++y) {
         uint16_t* to = static_cast<uint16_t*>(target) + size_t(y) * targetPitch;
         const uint8_t* from = source + size_t(bottomUp ? e.h - 1 - y : y) * sourceRow;
-        const auto& d5 = levels5[y & 3];
-        const auto& d6 = levels6[y & 1];
-        if (to565) {
-            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
-                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 11 | uint32_t(d6[x & 1][from[1]]) << 5 |
-                                 d5[x & 3][from[0]]);
-        } else {
-            for (int32_t x = 0; x < e.w; ++x, from += sourceBytesPerPixel)
-                to[x] = uint16_t(uint32_t(d5[x & 3][from[2]]) << 10 | uint32_t(d5[x & 3][from[1]]) << 5 |
-                                 d5[x & 3][from[0]]);
+        const Phase* row = phases[y & 3];
+        auto pixel = [](const Phase& p, const uint8_t* s) { return uint16_t(p.r[s[2]] | p.g[s[1]] | p.b[s[0]]); };
+        int32_t x = 0;
+#if defined(__x86_64__)
+        if (n == 3 && raster::FastPaths() && raster::HasAvx2()) {
+            x = DitherRow24Avx2(to, from, e.w, y & 3, to565);
+            from += size_t(x) * 3;
         }
+#endif
+        // Four pixels a step, one column phase each.
+        for (; x + 4 <= e.w; x += 4, from += 4 * n) {
+            to[x] = pixel(row[0], from);
+            to[x + 1] = pixel(row[1], from + n);
+            to[x + 2] = pixel(row[2], from + 2 * n);
+            to[x + 3] = pixel(row[3], from + 3 * n);
+        }
+        for (; x < e.w; ++x, from += n) to[x] = pixel(row[x & 3], from);
     }
     return 0;
 }

@@ -52,14 +52,14 @@ SpareBlocks& Spares() {
 
 MemoryPixelBuffer::~MemoryPixelBuffer() { Free(); }
 
-EngineError MemoryPixelBuffer::Allocate(int32_t format, int32_t width, int32_t height) {
+EngineError MemoryPixelBuffer::Allocate(int32_t format, int32_t width, int32_t height, bool clear) {
     const PixelFormatInfo* info = FindPixelFormat(format);
     if (!info) return kEngineErrorMemory;
     Free();
     if (EngineError e = CheckPixelBlockSize(width, height)) return e;
     const size_t bytes = size_t(width) * size_t(height) * size_t(info->bytesPerPixel);
     if (void* kept = Spares().Take(bytes)) {
-        std::memset(kept, 0, bytes);
+        if (clear) std::memset(kept, 0, bytes);
         m_pixels = kept;
     } else {
         m_pixels = std::calloc(size_t(width) * size_t(height), size_t(info->bytesPerPixel));

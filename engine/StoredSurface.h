@@ -17,9 +17,23 @@ public:
     explicit HeapStoredSurface(Presenter* owner) : Base(owner, kFormat) {}
     ~HeapStoredSurface() override = default;
 
-    EngineError Create(int32_t width, int32_t height) override {
+    EngineError Create(int32_t width, int32_t height) override { return CreatePixels(width, height, true); }
+    EngineError CreateForOverwrite(int32_t width, int32_t height) override { return CreatePixels(width, height, false); }
+    EngineError Destroy() override {
+        Free();
+        return Surface::Destroy();
+    }
+    void* LockPixels() override {
+        void* p = GetPixels();
+        return p ? p : this->FailLock(kEngineErrorNoPixels);
+    }
+    int32_t GetByteSize() const override { return this->m_pitch * this->m_height * FamilyBytesPerPixel(kFormat); }
+    int32_t GetColourDepth() const override { return FamilyColourDepth(kFormat); }
+
+private:
+    EngineError CreatePixels(int32_t width, int32_t height, bool clear) {
         if (this->m_ownerSerial == -1) return kEngineErrorNotInitialised;
-        EngineError e = Allocate(kFormat, width, height);
+        EngineError e = Allocate(kFormat, width, height, clear);
         if (e) {
             // No stale geometry is left around a surface without storage.
             Surface::Destroy();
@@ -31,16 +45,6 @@ public:
         this->m_pitch = width;
         return 0;
     }
-    EngineError Destroy() override {
-        Free();
-        return Surface::Destroy();
-    }
-    void* LockPixels() override {
-        void* p = GetPixels();
-        return p ? p : this->FailLock(kEngineErrorNoPixels);
-    }
-    int32_t GetByteSize() const override { return this->m_pitch * this->m_height * FamilyBytesPerPixel(kFormat); }
-    int32_t GetColourDepth() const override { return FamilyColourDepth(kFormat); }
 };
 
 template <class Base, PixelFormat kFormat>

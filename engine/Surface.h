@@ -28,6 +28,9 @@ public:
 
     // Records the size; the storage classes allocate first.
     virtual EngineError Create(int32_t width, int32_t height);
+    // Create for a surface the caller overwrites whole before reading it: heap pixels
+    // may keep what an earlier surface left. Others clear as Create does.
+    virtual EngineError CreateForOverwrite(int32_t width, int32_t height) { return Create(width, height); }
     // Clears format, flags, size, pitch and last error. Always 0.
     virtual EngineError Destroy();
     // The first pixel, or null with the last error set.

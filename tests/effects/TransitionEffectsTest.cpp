@@ -805,13 +805,25 @@ uint8_t NoiseLevels(int32_t x, int32_t y) {
     return uint8_t((h >> 24) % 40);
 }
 
+// Noisy pictures with runs of white, so blurs and blends meet their largest sums.
+uint32_t NoiseRgb(int32_t x, int32_t y, uint32_t salt) {
+    uint32_t h = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u + salt);
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h % 3 ? 0xFFFFFF : (h >> 8) & 0xFFFFFF;
+}
+uint32_t OldNoise(int32_t x, int32_t y) { return NoiseRgb(x, y, 1); }
+uint32_t NewNoise(int32_t x, int32_t y) { return NoiseRgb(x / 3, y, 7); }
+
 // The fast paths show the plain paths' pictures at every step of the effects they speed.
 TEST_P(RuleTransitionTest, FastPathsShowThePlainPathsSteps) {
     TransitionParams p{};
     std::snprintf(p.name, sizeof p.name, "pef_noise");
     g_AppContext.imageFolder.Assign(WriteRule(folder, "pef_noise", NoiseLevels).c_str());
+    PaintRgb(image, NewNoise);
     auto steps = [&](TransitionType n, bool fast) {
-        PaintRgb(Back(), OldRgb);
+        PaintRgb(Back(), OldNoise);
         std::vector<uint64_t> seen;
         g_onTick = [&](int) { seen.push_back(Hash(Back())); };
         raster::SetFastPaths(fast);
@@ -821,7 +833,7 @@ TEST_P(RuleTransitionTest, FastPathsShowThePlainPathsSteps) {
         g_onTick = nullptr;
         return seen;
     };
-    for (TransitionType n : {20, 30, 33, 50}) {
+    for (TransitionType n : {20, 30, 31, 33, 50, 60, 61}) {
         const std::vector<uint64_t> plain = steps(n, false);
         EXPECT_EQ(steps(n, true), plain) << n;
     }

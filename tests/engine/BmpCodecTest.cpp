@@ -321,6 +321,55 @@ TEST(DitherTest, ChannelsComeFromTheirBytes) {
     EXPECT_EQ(p565, uint16_t(r << 11 | 31));
 }
 
+// Every pixel of pictures whose widths leave partial groups, in both 16-bit formats,
+// against the matrix read per pixel: noise, and every value of every channel at every
+// row and column phase.
+std::vector<uint8_t> NoiseRows(int32_t w, int32_t h) {
+    std::vector<uint8_t> rows(size_t(w) * h * 3);
+    uint32_t seed = 5;
+    for (uint8_t& b : rows) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return rows;
+}
+std::vector<uint8_t> EveryValueRows(int32_t w, int32_t h) {
+    std::vector<uint8_t> rows(size_t(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t c = 0; c < 3; ++c) rows[(size_t(y) * w + x) * 3 + c] = uint8_t((x / 4) + 85 * c + 3 * y);
+    return rows;
+}
+
+void ExpectDitherAtEveryPixel(int32_t w, int32_t h, const std::vector<uint8_t>& rows) {
+    MemoryFile file;
+    FillFile(file, MakeBmp(24, w, h, rows));
+    BmpCodec codec;
+    for (const int32_t format : {kPixelFormatRgb555, kPixelFormatRgb565}) {
+        std::vector<uint16_t> out(size_t(w) * h);
+        ASSERT_EQ(codec.DecodeToPixels(out.data(), format, w, h, &file), 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rows[(size_t(h - 1 - y) * w + x) * 3];
+                auto five = [&](int v) { return 31 * v / 255 + (Remainder5(v) >= kMatrix5[y % 4][x % 4] ? 1 : 0); };
+                const int six = 63 * p[1] / 255 + ((Remainder6(p[1]) >= 2 && x % 2 == 0 && y % 2 == 0) ||
+                                                           (Remainder6(p[1]) >= 3 && x % 2 == 1 && y % 2 == 1)
+                                                       ? 1
+                                                       : 0);
+                const uint16_t want = format == kPixelFormatRgb555
+                                          ? uint16_t(five(p[2]) << 10 | five(p[1]) << 5 | five(p[0]))
+                                          : uint16_t(five(p[2]) << 11 | six << 5 | five(p[0]));
+                ASSERT_EQ(out[size_t(y) * w + x], want) << w << "x" << h << " " << format << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(DitherTest, NoisyPictureFollowsTheMatrixAtEveryPixel) {
+    ExpectDitherAtEveryPixel(13, 6, NoiseRows(13, 6));
+    ExpectDitherAtEveryPixel(61, 5, NoiseRows(61, 5));
+    ExpectDitherAtEveryPixel(1027, 4, EveryValueRows(1027, 4));
+}
+
 TEST(ImageCodecTest, Rgb555Tables) {
     BmpCodec codec;
     const uint16_t src[4] = {0x7FFF, 0x0421, 0x8000, 0x4210};
