@@ -17,6 +17,7 @@
 
 #include "engine/MemoryDrawingSurface16.h"
 #include "engine/MemoryDrawingSurface32.h"
+#include "engine/raster/FastPaths.h"
 
 namespace {
 
@@ -307,6 +308,14 @@ void BM_Sepia32(benchmark::State& state) {
     Report(state, "memcpy", ours, [&] { std::memcpy(f.dp(), f.sp(), size_t(kW) * kH * 4); });
 }
 BENCHMARK(BM_Sepia32);
+
+// The form a processor without AVX2 runs.
+void BM_Sepia32WithoutAvx2(benchmark::State& state) {
+    raster::SetAvx2(false);
+    BM_Sepia32(state);
+    raster::SetAvx2(true);
+}
+BENCHMARK(BM_Sepia32WithoutAvx2);
 
 void BM_Mosaic32(benchmark::State& state) {
     Fixture32 f;

@@ -194,11 +194,52 @@ __attribute__((target("avx2"))) void SepiaAvx2(uint32_t* p, int64_t n, int64_t* 
 
 } // namespace
 
+namespace {
+
+typedef int32_t V4i __attribute__((vector_size(16)));
+// Without AVX2: four pixels a step in float. Its channel values lie within 1e-4 of the
+// double ones (a relative error under 6 * 2^-24 on values up to 241), so where each lies
+// further than 2^-10 from a whole number the truncations agree; the lanes nearer one
+// (and only those) take the double formula.
+void SepiaFloat(uint32_t* p, int64_t n, int64_t* done) {
+    typedef float V4f __attribute__((vector_size(16)));
+    const float eps = 1.0f / 1024;
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        V4i v;
+        std::memcpy(&v, p + j, sizeof v);
+        const V4f b = __builtin_convertvector(v & 255, V4f), g = __builtin_convertvector((v >> 8) & 255, V4f);
+        const V4f r = __builtin_convertvector((v >> 16) & 255, V4f);
+        const V4f l = (0.11f * b + 0.3f * r + 0.59f * g) * 0.003921569f;
+        const V4f xr = 240.0f * l, xg = 200.0f * l, xb = 145.0f * l;
+        const V4i tr = __builtin_convertvector(xr, V4i), tg = __builtin_convertvector(xg, V4i);
+        const V4i tb = __builtin_convertvector(xb, V4i);
+        const V4f fr = xr - __builtin_convertvector(tr, V4f), fg = xg - __builtin_convertvector(tg, V4f);
+        const V4f fb = xb - __builtin_convertvector(tb, V4f);
+        // Black is exact in both (every product 0).
+        const V4i near = ((fr < eps) | (fr > 1 - eps) | (fg < eps) | (fg > 1 - eps) | (fb < eps) | (fb > 1 - eps)) &
+                         (l != 0);
+        V4i out = tr << 16 | tg << 8 | tb;
+        uint64_t lanes[2];
+        std::memcpy(lanes, &near, sizeof lanes);
+        if (lanes[0] | lanes[1])
+            for (int k = 0; k < 4; ++k)
+                if (near[k]) out[k] = int32_t(SepiaPixel(p[j + k]));
+        std::memcpy(p + j, &out, sizeof out);
+    }
+    *done = j;
+}
+
+} // namespace
+
 void SepiaRow(uint32_t* p, int64_t n) {
     int64_t j = 0;
 #if defined(__x86_64__)
-    if (HasAvx2()) SepiaAvx2(p, n, &j);
+    if (HasAvx2())
+        SepiaAvx2(p, n, &j);
+    else
 #endif
+        SepiaFloat(p, n, &j);
     for (; j < n; ++j) p[j] = SepiaPixel(p[j]);
 }
 

@@ -371,10 +371,15 @@ TEST_P(TransitionEffectsTest, SeparableBlurGivesTheWindowsPixels) {
         raster::SetFastPaths(false);
         BlurForTransition(a, plain);
         raster::SetFastPaths(true);
-        BlurForTransition(a, fast);
-        for (int32_t y = 0; y < size[1]; ++y)
-            for (int32_t x = 0; x < size[0]; ++x)
-                ASSERT_EQ(Get(fast, x, y), Get(plain, x, y)) << size[0] << "x" << size[1] << " at " << x << "," << y;
+        for (const bool avx2 : {true, false}) {
+            raster::SetAvx2(avx2);
+            BlurForTransition(a, fast);
+            raster::SetAvx2(true);
+            for (int32_t y = 0; y < size[1]; ++y)
+                for (int32_t x = 0; x < size[0]; ++x)
+                    ASSERT_EQ(Get(fast, x, y), Get(plain, x, y))
+                        << size[0] << "x" << size[1] << " at " << x << "," << y << " avx2 " << avx2;
+        }
     }
 }
 
@@ -822,20 +827,24 @@ TEST_P(RuleTransitionTest, FastPathsShowThePlainPathsSteps) {
     std::snprintf(p.name, sizeof p.name, "pef_noise");
     g_AppContext.imageFolder.Assign(WriteRule(folder, "pef_noise", NoiseLevels).c_str());
     PaintRgb(image, NewNoise);
-    auto steps = [&](TransitionType n, bool fast) {
+    // The fast paths with AVX2 and in their SSE2 forms.
+    auto steps = [&](TransitionType n, bool fast, bool avx2) {
         PaintRgb(Back(), OldNoise);
         std::vector<uint64_t> seen;
         g_onTick = [&](int) { seen.push_back(Hash(Back())); };
         raster::SetFastPaths(fast);
+        raster::SetAvx2(avx2);
         Run(n, &p);
         raster::SetFastPaths(true);
+        raster::SetAvx2(true);
         seen.push_back(Hash(Back()));
         g_onTick = nullptr;
         return seen;
     };
     for (TransitionType n : {20, 30, 31, 33, 50, 60, 61}) {
-        const std::vector<uint64_t> plain = steps(n, false);
-        EXPECT_EQ(steps(n, true), plain) << n;
+        const std::vector<uint64_t> plain = steps(n, false, true);
+        EXPECT_EQ(steps(n, true, true), plain) << n;
+        EXPECT_EQ(steps(n, true, false), plain) << n << " without AVX2";
     }
 }
 

@@ -79,7 +79,10 @@ template <class G>
 class FastPathTest : public ::testing::Test {
 protected:
     using P = typename G::Pixel;
-    void TearDown() override { raster::SetFastPaths(true); }
+    void TearDown() override {
+        raster::SetFastPaths(true);
+        raster::SetAvx2(true);
+    }
 
     static bool Is16() { return sizeof(P) == 2; }
 
@@ -138,15 +141,21 @@ TYPED_TEST(FastPathTest, GiveThePlainPathsPixels) {
                 to->Paint([&](int32_t x, int32_t y) { return from.At(x, y); });
                 return to;
             };
-            auto dPlain = copy(*d0), dFast = copy(*d0);
+            auto dPlain = copy(*d0);
             raster::SetFastPaths(false);
             const EngineError ePlain = op.run(*dPlain, *s, *m, a);
             raster::SetFastPaths(true);
-            const EngineError eFast = op.run(*dFast, *s, *m, a);
-            ASSERT_EQ(ePlain, eFast) << "trial " << trial;
-            ASSERT_EQ(dPlain->Pixels(), dFast->Pixels()) << "trial " << trial << " " << dw << "x" << dh << " from "
-                                                         << sw << "x" << sh << " at " << a.x << "," << a.y;
-            ASSERT_TRUE(dFast->GuardsIntact()) << "trial " << trial;
+            for (const bool avx2 : {true, false}) {
+                raster::SetAvx2(avx2);
+                auto dFast = copy(*d0);
+                const EngineError eFast = op.run(*dFast, *s, *m, a);
+                ASSERT_EQ(ePlain, eFast) << "trial " << trial << " avx2 " << avx2;
+                ASSERT_EQ(dPlain->Pixels(), dFast->Pixels()) << "trial " << trial << " avx2 " << avx2 << " " << dw << "x"
+                                                             << dh << " from " << sw << "x" << sh << " at " << a.x << ","
+                                                             << a.y;
+                ASSERT_TRUE(dFast->GuardsIntact()) << "trial " << trial;
+            }
+            raster::SetAvx2(true);
         }
     }
 }
@@ -170,14 +179,19 @@ TYPED_TEST(FastPathTest, AgreeOnScreenSizedSurfaces) {
     a.angle = -0.3f;
     for (const NamedOp<G>& op : Operations<G>()) {
         SCOPED_TRACE(op.name);
-        auto dPlain = std::make_unique<G>(800, 600, 0), dFast = std::make_unique<G>(800, 600, 0);
+        auto dPlain = std::make_unique<G>(800, 600, 0);
         dPlain->Paint([&](int32_t x, int32_t y) { return d0->At(x, y); });
-        dFast->Paint([&](int32_t x, int32_t y) { return d0->At(x, y); });
         raster::SetFastPaths(false);
         op.run(*dPlain, *s, *m, a);
         raster::SetFastPaths(true);
-        op.run(*dFast, *s, *m, a);
-        ASSERT_EQ(dPlain->Pixels(), dFast->Pixels());
+        for (const bool avx2 : {true, false}) {
+            raster::SetAvx2(avx2);
+            auto dFast = std::make_unique<G>(800, 600, 0);
+            dFast->Paint([&](int32_t x, int32_t y) { return d0->At(x, y); });
+            op.run(*dFast, *s, *m, a);
+            ASSERT_EQ(dPlain->Pixels(), dFast->Pixels()) << "avx2 " << avx2;
+        }
+        raster::SetAvx2(true);
     }
 }
 
@@ -189,12 +203,16 @@ TEST(SepiaFastPath, GivesThePlainPixelsForEveryColour) {
     for (uint32_t chunk = 0; chunk < 256; ++chunk) {
         auto colour = [&](int32_t x, int32_t y) { return (chunk << 16 | uint32_t(y) << 12 | uint32_t(x)) | (chunk & 1u) << 24; };
         plain.Paint(colour);
-        fast.Paint(colour);
         raster::SetFastPaths(false);
         plain.Sepia(nullptr);
         raster::SetFastPaths(true);
-        fast.Sepia(nullptr);
-        ASSERT_EQ(plain.Pixels(), fast.Pixels()) << "colours from " << (chunk << 16);
+        for (const bool avx2 : {true, false}) {
+            raster::SetAvx2(avx2);
+            fast.Paint(colour);
+            fast.Sepia(nullptr);
+            ASSERT_EQ(plain.Pixels(), fast.Pixels()) << "colours from " << (chunk << 16) << " avx2 " << avx2;
+        }
+        raster::SetAvx2(true);
     }
 }
 
