@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/AppTexts.h"
 #include "app/SystemData.h"
+#include "effects/TransitionPixels.h"
 #include "engine/DrawingSurface.h"
 #include "engine/Presenter.h"
 #include "platform/Clock.h"
@@ -218,12 +219,6 @@ void Transition::Show(const Rect* rect) { g_AppContext.presenter->Present(rect);
 
 namespace {
 
-// True when a blit of back's `from` to (x, y) writes every pixel of a surface of back's size.
-bool BlitCoversAll(const DrawingSurface* back, int32_t x, int32_t y, const Rect* from) {
-    return x == 0 && y == 0 && from && from->left == 0 && from->top == 0 && from->right == back->GetWidth() &&
-           from->bottom == back->GetHeight();
-}
-
 // Back's `from` at (x, y) into t; a surface made without its clear is cleared after all
 // when the copy does not fill it.
 void CopyBack(DrawingSurface* t, DrawingSurface* back, int32_t x, int32_t y, const Rect* from, bool uncleared) {
@@ -235,7 +230,7 @@ void CopyBack(DrawingSurface* t, DrawingSurface* back, int32_t x, int32_t y, con
 
 bool Transition::SnapshotToWork(int32_t x, int32_t y) {
     DrawingSurface* back = Back();
-    const bool whole = BlitCoversAll(back, x, y, &area);
+    const bool whole = transition_pixels::BlitCoversAll(back, x, y, &area);
     if (!work || (whole ? work->CreateForOverwrite(back->GetWidth(), back->GetHeight())
                         : work->Create(back->GetWidth(), back->GetHeight())) != 0)
         return false;
@@ -257,7 +252,7 @@ DrawingSurface* Transition::CreateTemporary(bool overwritten) {
 }
 
 DrawingSurface* Transition::SnapshotToTemporary(int32_t x, int32_t y, const Rect* from) {
-    const bool whole = BlitCoversAll(Back(), x, y, from);
+    const bool whole = transition_pixels::BlitCoversAll(Back(), x, y, from);
     DrawingSurface* t = CreateTemporary(whole);
     if (t)
         CopyBack(t, Back(), x, y, from, whole);

@@ -361,13 +361,14 @@ __attribute__((target("avx2"))) bool StreamRow(void* to, const void* from, size_
 // back go to `keep` first; once in the strip and blurred, back can take the blur.
 constexpr int32_t kStripRows = 32, kChunkRows = 8;
 
+// False when it could draw nothing (a surface that does not lock).
 template <class P>
-void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* strip, DrawingSurface* to,
+bool BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* strip, DrawingSurface* to,
                  DrawingSurface* keep, uint32_t alpha) {
     const int32_t w = back->GetWidth(), h = back->GetHeight();
     Locked<P> b(to), s(strip);
     if (!b || !s)
-        return;
+        return false;
     // Blended here in one pass (the alpha blit blends over a copy; 16-bit: eight pixels a step).
     const bool mix = raster::HasAvx2();
     auto five = [](uint32_t a) { return raster::Rgb555::R(raster::Rgb555::FromRgb(a * 0x010101u)); };
@@ -422,6 +423,7 @@ void BlurBlended(DrawingSurface* back, DrawingSurface* image, DrawingSurface* st
     if (mix)
         _mm_sfence();  // the streamed copy is complete before anything reads it
 #endif
+    return true;
 }
 
 }  // namespace
@@ -445,13 +447,10 @@ bool BlurBlendedForTransition(DrawingSurface* back, DrawingSurface* image, Drawi
     DrawingSurface* strip = fits && owner ? owner->CreateDrawingSurface(0) : nullptr;
     if (!strip)
         return false;
-    const bool made = strip->Create(w, kStripRows) == 0 && strip->GetFormat() == back->GetFormat();
-    if (made) {
-        if (IsFamily16(back))
-            BlurBlended<uint16_t>(back, image, strip, to, keep, alpha);
-        else
-            BlurBlended<uint32_t>(back, image, strip, to, keep, alpha);
-    }
+    bool made = strip->Create(w, kStripRows) == 0 && strip->GetFormat() == back->GetFormat();
+    if (made)
+        made = IsFamily16(back) ? BlurBlended<uint16_t>(back, image, strip, to, keep, alpha)
+                                : BlurBlended<uint32_t>(back, image, strip, to, keep, alpha);
     owner->ReleaseSurface(strip);
     return made;
 }

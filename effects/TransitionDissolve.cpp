@@ -211,8 +211,7 @@ void Transition::BlurFade(int32_t x, int32_t y, const TransitionParams*, const R
     DrawingSurface* b = CreateTemporary(true);  // the blur writes every pixel
     // Over the whole screen the faint blend is made row by row as the blur reads it, and
     // for 30 the old picture is kept and the first step drawn in the same pass.
-    const bool whole = raster::FastPaths() && b && x == 0 && y == 0 && area.left == 0 && area.top == 0 &&
-                       area.right == w && area.bottom == h;
+    const bool whole = raster::FastPaths() && b && BlitCoversAll(back, x, y, &area);
     const bool keep = whole && type == 30 && work && work->CreateForOverwrite(w, h) == 0;
     const bool fused = whole && (type == 31 || keep) &&
                        BlurBlendedForTransition(back, image, b, keep ? work : nullptr, keep ? 16 : 0);
@@ -290,9 +289,9 @@ void Transition::MosaicFade(int32_t x, int32_t y, const TransitionParams*, const
     DrawingSurface* back = Back();
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
     // A first mosaic of 2 over the whole screen is drawn in the pass that copies the old picture.
-    const bool whole = raster::FastPaths() && k.oldBlocks[0] == 2 && x == 0 && y == 0 && area.left == 0 &&
-                       area.top == 0 && area.right == kScreenWidth && area.bottom == kScreenHeight &&
-                       back->GetWidth() == kScreenWidth && back->GetHeight() == kScreenHeight;
+    const bool whole = raster::FastPaths() && raster::HasAvx2() && k.oldBlocks[0] == 2 &&
+                       BlitCoversAll(back, x, y, &area) && back->GetWidth() == kScreenWidth &&
+                       back->GetHeight() == kScreenHeight;
     DrawingSurface* old = whole ? CreateTemporary(true) : nullptr;
     const bool fused = old && (IsFamily16(back) ? MosaicPairsKeeping<uint16_t>(back, old)
                                                 : MosaicPairsKeeping<uint32_t>(back, old));

@@ -20,6 +20,12 @@ inline bool CoversScreen(const Surface* s, const Surface* back) {
            s->GetHeight() >= kScreenHeight;
 }
 
+// True when a blit of back's `from` to (x, y) writes every pixel of a surface of back's size.
+inline bool BlitCoversAll(const Surface* back, int32_t x, int32_t y, const Rect* from) {
+    return x == 0 && y == 0 && from && from->left == 0 && from->top == 0 && from->right == back->GetWidth() &&
+           from->bottom == back->GetHeight();
+}
+
 // A locked surface; unlocked when it goes out of scope.
 template <class P>
 class Locked {

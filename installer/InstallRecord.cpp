@@ -3,6 +3,7 @@
 // and the clean-up after an uninstallation.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,7 +340,10 @@ void SetupController::PostInstallActions() {
     if (uninstallMode) {
         const std::string f = WithSeparator(installRoot.view());
         if (f.size() <= 3) return;
-        const RemovalGuard guard(f);
+        // The guard the uninstallation's list was made with, when there was one.
+        const std::shared_ptr<const RemovalGuard> kept =
+            removalGuard ? removalGuard : std::make_shared<const RemovalGuard>(f);
+        const RemovalGuard& guard = *kept;
         InstallRecordList list;
         const bool listed = ReadInstalledList(&list);
         // The installer's own shortcuts, by their names; with a list only those it made.

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Sjis.h"
 #include "platform/Window.h"
 
 // Separators of Shift-JIS paths: a "\" counts only outside a double-byte character, so
 // a name ending in one whose trail byte is 0x5C (表, ソ, 能 ...) does not end in "\".
-// The offset of the last separator, or npos.
-std::size_t LastSeparator(std::string_view path);
+using platform::LastSeparator;
 bool EndsWithSeparator(std::string_view path);
 // The path with a "\" added when it does not end in one (an empty path stays empty).
 std::string WithSeparator(std::string_view path);

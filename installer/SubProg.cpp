@@ -40,18 +40,6 @@ int ShowMessage(std::string_view text) {
 
 platform::WindowHandle SubProgOwner() { return g_owner; }
 
-std::size_t LastSeparator(std::string_view path) {
-    std::size_t last = std::string_view::npos;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (platform::IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
-            ++i;  // its trail byte is part of the character
-            continue;
-        }
-        if (path[i] == '\\') last = i;
-    }
-    return last;
-}
-
 bool EndsWithSeparator(std::string_view path) { return !path.empty() && LastSeparator(path) == path.size() - 1; }
 
 std::string WithSeparator(std::string_view path) {

@@ -22,26 +22,14 @@ struct Chooser {
 };
 
 std::string WithSeparator(std::string path) {
-    if (path.empty()) return path;
-    // The last byte is a separator only outside a double-byte character.
-    size_t i = 0, last = std::string::npos;
-    while (i < path.size()) {
-        if (path[i] == '\\') last = i;
-        i += IsSjisLeadByte(static_cast<uint8_t>(path[i])) && i + 1 < path.size() ? 2 : 1;
-    }
-    if (last != path.size() - 1) path += '\\';
+    if (!path.empty() && LastSeparator(path) != path.size() - 1) path += '\\';
     return path;
 }
 
 // The folder above (with its "\"), or "" at a drive's root.
 std::string Parent(const std::string& folder) {
     if (folder.size() <= 3) return {};
-    size_t i = 0, cut = std::string::npos;
-    const size_t end = folder.size() - 1; // the trailing separator
-    while (i < end) {
-        if (folder[i] == '\\') cut = i;
-        i += IsSjisLeadByte(static_cast<uint8_t>(folder[i])) && i + 1 < end ? 2 : 1;
-    }
+    const size_t cut = LastSeparator(std::string_view(folder).substr(0, folder.size() - 1));
     return cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
 }
 

@@ -12,6 +12,20 @@ namespace platform {
 // A lead byte of a double-byte character: 0x81-0x9F or 0xE0-0xFF.
 constexpr bool IsSjisLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
+// The place of the last "\" of a Shift-JIS path, or npos: a 0x5C trail byte of a
+// double-byte character is no separator.
+constexpr std::size_t LastSeparator(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (IsSjisLeadByte(uint8_t(path[i])) && i + 1 < path.size()) {
+            ++i;  // its trail byte is part of the character
+            continue;
+        }
+        if (path[i] == '\\') last = i;
+    }
+    return last;
+}
+
 // Negative, 0 or positive, as the system's case-insensitive compare of two Shift-JIS
 // strings: ASCII letters are folded only outside double-byte characters, so the
 // trail byte of a pair is never folded (ア 83 41 and ヂ 83 61 differ). Null reads as "".

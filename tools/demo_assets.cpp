@@ -455,7 +455,7 @@ Image MusicSheet() {
     }
     im.Fill(0, 1440, 720, 1475, 0x707070);
     Button(im, 584, 64, 660, 100, "STOP", 0x283850, 0xA0A8C0);
-    Button(im, 694, 64, 770, 100, "BACK", 0x402820, 0xC0B0A0);
+    UnlitControls(im, 0);
     Button(im, 720, 600, 796, 636, "STOP", 0xFFE070, 0x402000);  // drawn keyed on white: no white in them
     Button(im, 720, 636, 796, 672, "BACK", 0xFFE070, 0x402000);
     // The marker: a play triangle through six masks that swell and shrink.

@@ -274,9 +274,11 @@ int Make(const fs::path& game, const fs::path& installer, const fs::path& disc) 
     for (const auto& e : fs::directory_iterator(game)) {
         const std::string name = e.path().filename().string();
         if (e.is_directory()) {
-            fs::create_directories(data / name);
-            for (const auto& f : fs::directory_iterator(e.path()))
+            fs::create_directories(data / name, ec);
+            for (const auto& f : fs::directory_iterator(e.path())) {
+                if (ec) break;
                 if (f.is_regular_file()) fs::copy_file(f.path(), data / name / f.path().filename(), ec);
+            }
             folders.push_back(name);
         } else if (e.is_regular_file() && name != "compile.log" && name != "tovu_save.sav" && name != "tovu_system.dat") {
             fs::copy_file(e.path(), data / name, ec);

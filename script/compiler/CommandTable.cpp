@@ -229,7 +229,7 @@ public:
             unsigned char c = static_cast<unsigned char>(token[n]);
             if (n == kKeyRoom || c >= 0x80)
                 return nullptr;
-            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            c = Fold(c);
             key[n] = char(c);
             h = (h ^ c) * kPrime;
         }
@@ -274,7 +274,7 @@ private:
         for (unsigned char c : name) {
             if (c >= 0x80 || folded.size() == kKeyRoom)
                 return;  // cannot be matched
-            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            c = Fold(c);
             folded += char(c);
             h = (h ^ c) * kPrime;
         }

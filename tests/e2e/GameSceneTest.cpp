@@ -389,15 +389,9 @@ TEST_F(GameScene, LoadingAGameWithoutALoopStopsTheLoopThatPlays) {
                    "+300 click left 747 485\n+2000 move 400 125\n+300 click left 400 125\n+3000 move 1 1\n",
                    "a.log", "3", "VELM_HEADLESS_AUDIO=run.wav"),
               0);
-    const std::string wav = ReadAll(a / "run.wav");
-    ASSERT_GT(wav.size(), 44u + 4u * 44100u * 10u);
-    // The loudest sample of 16-bit stereo frames from..to ms.
-    auto peak = [&](uint32_t from, uint32_t to) {
-        int m = 0;
-        for (size_t at = 44 + size_t(from) * 441 / 10 * 4; at + 4 <= wav.size() && at < 44 + size_t(to) * 441 / 10 * 4; at += 2)
-            m = std::max(m, std::abs(int(int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8))));
-        return m;
-    };
+    const std::vector<int16_t> wav = ReadCapture(a / "run.wav");
+    ASSERT_GT(wav.size(), 2u * 44100u * 10u);
+    auto peak = [&](uint32_t from, uint32_t to) { return CapturePeak(wav, from, to); };
     EXPECT_GT(peak(3500, 7300), 1000) << "the loop plays before the load";
     EXPECT_EQ(peak(7700, 10000), 0) << "and is silent after it";
 }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,34 +22,16 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kTitleShownAt = 4000;
 
-struct Present {
-    uint32_t t;
-    std::string hash;
-};
-
-std::vector<Present> Presents(const std::string& log) {
-    std::vector<Present> out;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("t=", 0) != 0 || line.find(" present ") == std::string::npos) continue;
-        const size_t at = line.find(" hash=");
-        if (at == std::string::npos) continue;
-        const std::string rest = line.substr(at + 6);
-        out.push_back({uint32_t(std::stoul(line.substr(2))), rest.substr(0, rest.find(' '))});
-    }
-    return out;
-}
-
-std::set<std::string> Hashes(const std::vector<Present>& p, uint32_t from, uint32_t to) {
+std::set<std::string> Hashes(const std::vector<PresentLine>& p, uint32_t from, uint32_t to) {
     std::set<std::string> h;
-    for (const Present& x : p)
+    for (const PresentLine& x : p)
         if (x.t >= from && x.t < to) h.insert(x.hash);
     return h;
 }
 
-std::string At(const std::vector<Present>& p, uint32_t t) {
+std::string At(const std::vector<PresentLine>& p, uint32_t t) {
     std::string h;
-    for (const Present& x : p)
+    for (const PresentLine& x : p)
         if (x.t <= t) h = x.hash;
     return h;
 }
@@ -105,7 +86,7 @@ TEST_F(HeldDrag, ConfigurationSlidersFollowTheHeldButtonToTheirEnds) {
     EXPECT_EQ(saved.block.effectVolume, 0);
     EXPECT_EQ(saved.block.voiceVolume, 100) << "the slider not dragged keeps its default";
     // The bar is drawn at every step of the drag.
-    EXPECT_GT(Hashes(Presents(ReadAll(game / "run.log")), dragFrom, dragTo).size(), 20u);
+    EXPECT_GT(Hashes(PresentLines(ReadAll(game / "run.log")), dragFrom, dragTo).size(), 20u);
 }
 
 TEST_F(HeldDrag, BacklogPageFollowsTheThumb) {
@@ -123,7 +104,7 @@ TEST_F(HeldDrag, BacklogPageFollowsTheThumb) {
       << t + 1500 << " press ESCAPE\n" << t + 1800 << " press LEFT\n" << t + 2000 << " press RETURN\n"
       << t + 8000 << " move 1 1\n";
     ASSERT_EQ(RunHeadless(game, s.str(), game / "run.log", "3"), 0);
-    const std::vector<Present> p = Presents(ReadAll(game / "run.log"));
+    const std::vector<PresentLine> p = PresentLines(ReadAll(game / "run.log"));
     const std::string before = At(p, opened), after = At(p, released);
     ASSERT_FALSE(before.empty());
     EXPECT_NE(after, before) << "the page went back through the history";

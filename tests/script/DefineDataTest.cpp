@@ -38,15 +38,6 @@ public:
     void MessageBox(const char* t, const char* c) override { log.push_back(std::string("MessageBox ") + t + " | " + c); }
 };
 
-// Runs a test body with the current folder set to `dir`.
-class InFolder {
-public:
-    explicit InFolder(const std::string& dir) : old(std::filesystem::current_path()) { std::filesystem::current_path(dir); }
-    ~InFolder() { std::filesystem::current_path(old); }
-private:
-    std::filesystem::path old;
-};
-
 struct Bytes {
     std::vector<uint8_t> v;
     Bytes& I(int32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(uint32_t(x) >> (8 * i))); return *this; }
@@ -108,7 +99,7 @@ const char kEveryKind[] =
 TEST_F(DefineTest, EveryRecordKindCompilesToThePinnedImage)
 {
     WriteAll(programFolder + "tovu_define.txt", Text(kEveryKind));
-    InFolder cwd(currentFolder);
+    InTestFolder cwd(currentFolder);
     ASSERT_EQ(def->reader.Load((programFolder + "tovu_define.txt").c_str()), 0);
     ASSERT_EQ(def->Compile(), 1);
     uint8_t alias[50] = {};
@@ -160,7 +151,7 @@ TEST_F(DefineTest, LoadByStartMode)
     std::string src = "Bogus 1 2\r\nFCGNS cg01\r\nSystemMessage 12 x\r\nSetLanguage -5\r\n";
     WriteAll(programFolder + "tovu_define.txt", Text(src));
     {
-        InFolder cwd(currentFolder);
+        InTestFolder cwd(currentFolder);
         EXPECT_EQ(def->Load("tovu_define", 4), 0);
         EXPECT_TRUE(std::filesystem::exists(currentFolder + "tovu_define.dat"));
         std::vector<uint8_t> log = ReadAll(currentFolder + "compile.log");
@@ -175,7 +166,7 @@ TEST_F(DefineTest, LoadByStartMode)
     std::filesystem::copy_file(currentFolder + "tovu_define.dat", programFolder + "tovu_define.dat");
     std::filesystem::remove(currentFolder + "tovu_define.dat");
     for (int mode : {0, 1, 5, 6}) {
-        InFolder cwd(currentFolder);
+        InTestFolder cwd(currentFolder);
         DefineData d;
         d.SetServices(&svc);
         d.SetScenario(sc.get());
@@ -185,7 +176,7 @@ TEST_F(DefineTest, LoadByStartMode)
     }
     // Without a source, mode 4 goes on to play.
     std::filesystem::remove(programFolder + "tovu_define.txt");
-    InFolder cwd(currentFolder);
+    InTestFolder cwd(currentFolder);
     EXPECT_EQ(def->Load("tovu_define", 4), 1);
     EXPECT_EQ(def->cgCount, 1);
     EXPECT_EQ(def->Load(nullptr, 0), 0);
@@ -195,7 +186,7 @@ TEST_F(DefineTest, LoadByStartMode)
 TEST_F(DefineTest, ASourceWithoutRecordsCompilesToAnEmptyFile)
 {
     WriteAll(programFolder + "tovu_define.txt", Text("// nothing yet\r\nBogus 1\r\n"));
-    InFolder cwd(currentFolder);
+    InTestFolder cwd(currentFolder);
     ASSERT_EQ(def->reader.Load((programFolder + "tovu_define.txt").c_str()), 0);
     ASSERT_EQ(def->Compile(), 1);
     const std::vector<uint8_t> file = ReadAll(currentFolder + "tovu_define.dat");
@@ -280,7 +271,7 @@ namespace {
 TEST_F(DefineTest, DuplicateAliasesWarnAndBothAreKept)
 {
     WriteAll(programFolder + "tovu_define.txt", Text("Alias Hero s1\r\nAlias HERO s1\r\n"));
-    InFolder cwd(currentFolder);
+    InTestFolder cwd(currentFolder);
     ASSERT_EQ(def->Load("tovu_define", 3), 1);
     std::vector<uint8_t> log = ReadAll(currentFolder + "compile.log");
     std::string text(log.begin(), log.end());
@@ -298,7 +289,7 @@ TEST_F(DefineTest, AliasesPastTheTableAreDroppedWithAWarning)
     for (int i = 0; i < 201; ++i)
         src += "Alias a" + std::to_string(i) + " f" + std::to_string(i) + "\r\n";
     WriteAll(programFolder + "tovu_define.txt", Text(src));
-    InFolder cwd(currentFolder);
+    InTestFolder cwd(currentFolder);
     ASSERT_EQ(def->Load("tovu_define", 3), 1);
     std::vector<uint8_t> log = ReadAll(currentFolder + "compile.log");
     std::string text(log.begin(), log.end());

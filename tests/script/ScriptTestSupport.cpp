@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/FileSystem.h"
 
@@ -72,9 +73,9 @@ std::string TestFolder(const std::string& name)
     return p.string() + "/";
 }
 
-InTestFolder::InTestFolder()
-    : previous_(platform::GetCurrentDirectory()),
-      folder_(TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+InTestFolder::InTestFolder() : InTestFolder(TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+
+InTestFolder::InTestFolder(std::string folder) : previous_(platform::GetCurrentDirectory()), folder_(std::move(folder))
 {
     platform::SetCurrentDirectory(folder_);
 }

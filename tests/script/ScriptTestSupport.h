@@ -118,12 +118,13 @@ void EmitRandom(ProgramBuilder& b, std::mt19937& rng, const ScenarioOpcode& op);
 
 // A fresh folder under the build tree for one test, ending with "/".
 std::string TestFolder(const std::string& name);
-// A fresh folder for the running test, made the current folder for this object's life:
-// what the runtime writes into the current folder ("compile.log", the compiler's output)
-// lands there, never where the tests were started.
+// A folder made the current folder for this object's life (by default a fresh one for
+// the running test): what the runtime writes into the current folder ("compile.log", the
+// compiler's output) lands there, never where the tests were started.
 class InTestFolder {
 public:
     InTestFolder();
+    explicit InTestFolder(std::string folder);
     ~InTestFolder();
     InTestFolder(const InTestFolder&) = delete;
     InTestFolder& operator=(const InTestFolder&) = delete;
